@@ -1,0 +1,16 @@
+// commands.h - the command keys, the yes/no questions and a new game
+#pragma once
+
+// Acts on LastKey when it is one of the seven command codes (F1..F7, or the
+// typed characters ";" to "A" with the same codes); ignores any other code.
+void RunCommand();
+
+// "Are you sure? (Y/N)" after F7 or Esc; N clears QuitRequested.
+void ConfirmQuit();
+// "Are you sure? (Y/N)" after F5; N clears NewGameConfirmed.
+void ConfirmNewGame();
+// "Play again? (Y/N)" at the end of a game; true unless the answer is N.
+bool AskPlayAgain();
+
+// A fresh game on the play screen already drawn; the cursor and SoundOn stay.
+void NewGame();

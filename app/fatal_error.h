@@ -1,0 +1,34 @@
+// fatal_error.h - the one failure path of the game
+#pragma once
+
+#include <cstdint>
+
+// Raised where a failure happens and never handled there: it abandons all
+// work in progress and ends in ExitHandler, which decides what follows.
+// File is the data file the failed operation worked on (empty for a user
+// break); Reading tells a failed load from a failed save, so that the exit
+// handler can tell a start-up failure that would only repeat.
+struct FatalError {
+  int16_t Code;
+  const char* File = "";
+  bool Reading = false;
+};
+
+// The codes a FatalError carries. Every one is positive: the exit handler
+// opens a new episode for any code above zero.
+namespace ErrorCode {
+constexpr int16_t FileNotFound = 2;
+constexpr int16_t AccessDenied = 5;
+constexpr int16_t ReadShort = 100;       // a record read whole came up short
+constexpr int16_t WriteShort = 101;      // a record written whole came up short; disk full
+constexpr int16_t WriteProtected = 150;  // read-only file system or folder on create or write
+constexpr int16_t InputOutput = 160;     // the device reported an input/output error
+constexpr int16_t OtherFileError = 161;  // any other failure of the file system
+constexpr int16_t UserBreak = 255;       // Ctrl-C
+}  // namespace ErrorCode
+
+// A termination signal (SIGTERM, SIGHUP, SIGQUIT) reached the program. Not a
+// FatalError: the program saves the scores once and ends, with no new episode.
+struct TerminationRequest {
+  int Signal;
+};

@@ -1,0 +1,119 @@
+// program.cpp - the program entry, StartUp and the turn loop
+#include "app/program.h"
+
+#include <cstring>
+
+#include "app/commands.h"
+#include "app/exit_handler.h"
+#include "app/fatal_error.h"
+#include "app/flags.h"
+#include "files/file_io.h"
+#include "files/high_scores.h"
+#include "files/instructions.h"
+#include "files/score_file.h"
+#include "play/cursor.h"
+#include "play/layout.h"
+#include "play/play_screen.h"
+#include "rules/game_state.h"
+#include "rules/placement.h"
+#include "screen/console.h"
+#include "screen/drawing.h"
+
+ProgramFlags Flags;
+
+namespace {
+
+bool GameGoesOn() {
+  return Game.Piece != AllPlaced && CountLegalMoves() != 0;
+}
+
+void PlayOneTurn() {
+  DrawTile(PieceSlotX(), PieceSlotY(), Game.Piece);
+  SelectCell();
+  if (Cursor.PlaceRequested && Game.Piece < AllPlaced) PlaceTile();
+  RunCommand();
+  if (Flags.QuitRequested) ConfirmQuit();
+}
+
+void EndOfGame() {
+  const bool allPlaced = Game.Piece == AllPlaced;
+  if (allPlaced) {
+    WriteText(Layout.InfoX + 10, Layout.InfoY + 1, 0x70, "Out");
+  } else {
+    DrawTile(PieceSlotX(), PieceSlotY(), Game.Piece);
+  }
+  SaveScreen();
+  DrawWindow(30, 7, 49, 13, 15, 4, 4);
+  WriteText(35, 9, 0x4F, "Game Over!");
+  WriteText(33, 11, 0x4F, allPlaced ? "No more tiles." : "No more moves.");
+  Cursor.LastKey = ReadKeyCode();
+  RestoreScreen();
+  RecordHighScore();
+  if (AskPlayAgain()) {
+    NewGame();
+  } else {
+    Flags.QuitRequested = true;
+  }
+}
+
+}  // namespace
+
+int ProgramEntry() {
+  InitConsole();
+  Flags.ScoresLoaded = false;
+  Flags.InstructionsLoaded = false;
+  Flags.ScoresSaved = false;
+  // From here on every end of the program, the normal one and every
+  // FatalError, goes through the exit handler.
+  int status = 0;
+  try {
+    FatalError ending{0};
+    try {
+      RunGame();
+    } catch (const FatalError& error) {
+      ending = error;
+    }
+    status = ExitHandler(ending);
+  } catch (const TerminationRequest& request) {
+    status = EndOnSignal(request);
+  }
+  CloseConsole();
+  return status;
+}
+
+void StartUp() {
+  // An entry made in an abandoned episode is not thrown away by reading the
+  // file again: the table in memory is the newer one.
+  if (!Flags.ScoresLoaded && !Flags.ScoresUnsaved) LoadScores();
+  if (!Flags.InstructionsLoaded) LoadInstructions();
+  SeedRandom();
+  SetLayoutConstants();
+  Flags.SoundOn = true;
+  ResetGame();
+  DrawPlayScreen();
+}
+
+void RunGame() {
+  StartUp();
+  do {
+    if (GameGoesOn()) {
+      PlayOneTurn();
+    } else {
+      EndOfGame();
+    }
+  } while (!Flags.QuitRequested);
+  ClearScreen();
+  SetCursorLines(6, 7);
+}
+
+void ResetProgramState() {
+  std::memset(&Flags, 0, sizeof Flags);
+  std::memset(&Game, 0, sizeof Game);
+  std::memset(&Cursor, 0, sizeof Cursor);
+  std::memset(&Layout, 0, sizeof Layout);
+  HighScoreTable = {};
+  InstructionText = {};
+  SavedScreen = {};
+  ResetExitHandler();
+  ClearFileFaults();
+}

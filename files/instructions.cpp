@@ -1,0 +1,107 @@
+// instructions.cpp - loading the instruction file and the viewer
+#include "files/instructions.h"
+
+#include "app/flags.h"
+#include "files/file_io.h"
+#include "play/cursor.h"
+#include "screen/console.h"
+#include "screen/drawing.h"
+
+InstructionTextRecord InstructionText;
+
+namespace {
+
+constexpr uint8_t CarriageReturn = 0x0D, LineFeed = 0x0A, EndOfText = 0x1A;
+constexpr int16_t TextAttr = 0x2E;   // yellow on green
+constexpr int16_t FrameAttr = 0x2F;  // white on green
+
+// Hands out the file's characters one at a time, reading it in blocks.
+struct CharReader {
+  explicit CharReader(DataFile& file) : File(file) {}
+  DataFile& File;
+  uint8_t Buffer[4096];
+  size_t Have = 0, Next = 0;
+
+  // The next character without taking it; -1 at the end of the file.
+  int Peek() {
+    if (Next == Have) {
+      Have = ReadBytes(File, Buffer, sizeof Buffer);
+      Next = 0;
+      if (Have == 0) return -1;
+    }
+    return Buffer[Next];
+  }
+  void Take() { ++Next; }
+};
+
+bool EndsText(int c) {
+  return c < 0 || c == EndOfText;
+}
+
+void ReadLine(CharReader& reader, ShortText& line) {
+  line.Length = 0;
+  for (int c = reader.Peek(); !EndsText(c) && c != CarriageReturn; c = reader.Peek()) {
+    AppendChar(line, static_cast<char>(c));  // past 255 the rest is dropped
+    reader.Take();
+  }
+  if (reader.Peek() == CarriageReturn) {
+    reader.Take();
+    if (reader.Peek() == LineFeed) reader.Take();
+  }
+}
+
+void ShowLine(int16_t y, int16_t lineNumber) {
+  WriteText(13, y, TextAttr, InstructionText.InstructionLines[lineNumber].View());
+}
+
+// One key as the viewer counts it: an extended key by its scan code.
+KeyCode ReadViewerKey() {
+  KeyCode code = ReadKeyCode();
+  if (KeyWaiting()) code = ReadKeyCode();
+  return code;
+}
+
+}  // namespace
+
+void LoadInstructions() {
+  Flags.ReadingInstructions = true;
+  DataFile file = OpenForReading(InstructionFileName, false);
+  CharReader reader(file);
+  int16_t n = 0;
+  do {
+    ++n;
+    ReadLine(reader, InstructionText.InstructionLines[n]);
+  } while (!EndsText(reader.Peek()) && n < MostInstructionLines);
+  InstructionText.InstructionCount = static_cast<int16_t>(n - 1);
+  CloseFile(file);
+}
+
+void ShowInstructions() {
+  SaveScreen();
+  DrawWindow(10, 5, 70, 18, 15, 2, 4);
+  PutCell(10, 16, 0xC7, FrameAttr);         // ╟
+  FillRun(11, 16, 59, 0xC4, 1, FrameAttr);  // ─
+  PutCell(70, 16, 0xB6, FrameAttr);         // ╢
+  WriteText(15, 17, FrameAttr, "Use arrow keys to scroll instructions, ESC when done. ");
+  int16_t topLine = 1;
+  for (int16_t i = 1; i <= 10; ++i)
+    ShowLine(5 + i, i);
+  for (;;) {
+    const KeyCode code = ReadViewerKey();
+    if (code == Key::Down) {
+      if (topLine < InstructionText.InstructionCount - 8) {
+        ScrollRegion(true, 12, 6, 69, 15, TextAttr);
+        ShowLine(15, topLine + 10);
+        ++topLine;
+      }
+    } else if (code == Key::Up) {
+      if (topLine > 1) {
+        ScrollRegion(false, 12, 6, 69, 15, TextAttr);
+        ShowLine(6, topLine - 1);
+        --topLine;
+      }
+    }
+    if (code == Key::Esc) break;
+  }
+  RestoreScreen();
+}

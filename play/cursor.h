@@ -1,0 +1,44 @@
+// cursor.h - the board cursor frame, the keys that move it, and the move hints
+#pragma once
+
+#include <cstdint>
+
+#include "screen/console.h"
+
+// Scan codes of the extended keys, which typed characters share.
+namespace Key {
+constexpr KeyCode Backspace = 8, Enter = 13, Esc = 27, Space = 32;
+constexpr KeyCode F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41;
+constexpr KeyCode Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D;
+constexpr KeyCode End = 0x4F, Down = 0x50, PgDn = 0x51;
+// Not a key of the keyboard: the terminal's mouse click, delivered as an
+// extended key (0, then this code) with the clicked cell in Console.
+constexpr KeyCode Click = 0xF0;
+}  // namespace Key
+
+struct SavedCell {
+  int16_t Char, Attr;
+};
+
+struct CursorState {
+  int16_t CursorCol;           // 1..12; StartUp puts it on 6, only SelectCell moves it
+  int16_t CursorRow;           // 1..8; StartUp puts it on 4
+  KeyCode LastKey;             // the key read last, by SelectCell, the hints or a dialog
+  bool PlaceRequested;         // SelectCell's key was Enter or Space
+  SavedCell CursorSave[2][5];  // under the frame's top [0] and bottom [1] lines
+};
+
+extern CursorState Cursor;
+
+void SaveUnderCursor(int16_t column, int16_t row);
+void RestoreUnderCursor(int16_t column, int16_t row);
+void DrawCursor(int16_t column, int16_t row, int16_t attribute);
+
+// Shows the frame, reads exactly one key into LastKey (an extended key's
+// scan code, Esc taken as F7), removes the frame and moves the cursor.
+void SelectCell();
+
+// F4: marks every cell where tile tileNumber may go until the next key.
+// That key's first code is read and dropped; an extended key's scan code is
+// left waiting, so it then acts as a key of its own.
+void ShowMoves(int16_t tileNumber);

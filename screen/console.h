@@ -1,0 +1,68 @@
+// console.h - the console services: the screen image, the hardware cursor,
+// keys, tones, pauses and the random source
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class ConsoleBackend;
+
+constexpr int16_t ScreenWidth = 80;
+constexpr int16_t ScreenHeight = 25;
+constexpr int ScreenCells = ScreenWidth * ScreenHeight;
+constexpr int ScreenBytes = 2 * ScreenCells;
+
+// The console's whole picture, 4000 bytes, line by line: each cell is a code
+// page 437 character byte followed by its attribute byte (foreground in bits
+// 0-3, background in bits 4-6, blink in bit 7). Cell (x, y) starts at byte
+// (y - 1) * 160 + (x - 1) * 2. Every drawing writes here and nowhere else;
+// the backend shows it before every key wait and every tone.
+struct TextScreen {
+  uint8_t Bytes[ScreenBytes];
+};
+
+using KeyCode = uint8_t;  // an extended key gives 0, then its scan code
+
+// Lines written with WriteLine since the screen was last cleared: the
+// closing lines, which a terminal prints again on the player's own screen
+// once the game's screen is gone.
+struct ClosingLines {
+  static constexpr int Most = 8;
+  char Text[Most][ScreenWidth + 1];
+  int Count;
+};
+
+struct ConsoleState {
+  TextScreen Screen;                        // the picture
+  uint8_t OutputAttr;                       // attribute of text written at the hardware cursor
+  int16_t CursorX, CursorY;                 // the hardware cursor, 1-based
+  int16_t CursorFirstLine, CursorLastLine;  // its shape, in scan lines 0..7
+  ClosingLines Closing;
+  ConsoleBackend* Backend;  // shows the picture and supplies keys, clock, tones
+  int16_t ClickX, ClickY;   // the screen cell of the last mouse click
+  bool IsOpen;
+  uint64_t RandomState;  // the random source, seeded from the clock
+};
+
+extern ConsoleState Console;  // the one console
+
+// Chooses the backend InitConsole opens; the terminal in play, memory in tests.
+void UseBackend(ConsoleBackend* backend);
+
+void InitConsole();
+void CloseConsole();
+void SetColourTextMode();
+void ClearScreen();
+void MoveCursor(int16_t x, int16_t y);
+void SetCursorLines(int16_t first, int16_t last);
+void ScrollRegion(bool up, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t attr);
+void SetOutputColour(int16_t colour);
+void WriteAtCursor(std::string_view text);
+void WriteLine(std::string_view text);
+KeyCode ReadKeyCode();
+bool KeyWaiting();
+void StartTone(int16_t hz);
+void StopTone();
+void Pause(int16_t ms);
+void SeedRandom();
+double RandomReal();

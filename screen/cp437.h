@@ -1,0 +1,17 @@
+// cp437.h - the glyph of every code page 437 character
+#pragma once
+
+#include <cstdint>
+
+// The Unicode character that shows code page 437 character `code`. Control
+// codes have their classic glyphs (☺ ☻ ♥ ... ⌂), and NUL shows as a blank,
+// so no byte of the screen ever reaches the terminal as a control byte.
+char32_t GlyphOf(uint8_t code);
+
+// For a terminal that cannot show Unicode: a printable ASCII stand-in, or,
+// when `lineDrawing` comes back true, the letter of the terminal's own
+// line-drawing set (q for ─, x for │, l for ┌ ...).
+char AsciiStandIn(uint8_t code, bool& lineDrawing);
+
+// The code page 437 character a typed Unicode character stands for, or -1.
+int Cp437Of(char32_t glyph);

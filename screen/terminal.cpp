@@ -1,0 +1,577 @@
+// terminal.cpp - the console on the player's terminal, through ncursesw; the
+// only file that talks to the terminal library
+#define _XOPEN_SOURCE_EXTENDED 1
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+
+#include "app/fatal_error.h"
+#include "play/cursor.h"
+#include "screen/audio.h"
+#include "screen/console.h"
+#include "screen/cp437.h"
+#include "screen/terminal.h"
+
+// term.h defines macros with everyday names; the code below needs none of them.
+#undef lines
+#undef columns
+
+namespace {
+
+// What the signal handlers leave for the key wait, which alone acts on them.
+volatile sig_atomic_t TerminationSignal = 0;
+volatile sig_atomic_t BreakSignalled = 0;
+int WakePipe[2] = {-1, -1};
+
+// Written by a crash handler straight to the terminal: the bytes that leave
+// the game's screen and show the cursor again, and the terminal's modes as
+// they were before the game began.
+char RestoreBytes[256];
+size_t RestoreLength = 0;
+struct termios SavedModes;
+bool HaveSavedModes = false;
+
+void NoteWake() {
+  const char byte = 0;
+  const ssize_t ignored = ::write(WakePipe[1], &byte, 1);
+  (void)ignored;
+}
+
+void OnTerminationSignal(int signal) {
+  TerminationSignal = signal;
+  NoteWake();
+}
+
+void OnBreakSignal(int) {
+  BreakSignalled = 1;
+  NoteWake();
+}
+
+void OnCrashSignal(int signal) {
+  if (RestoreLength > 0) {
+    const ssize_t ignored = ::write(STDOUT_FILENO, RestoreBytes, RestoreLength);
+    (void)ignored;
+  }
+  if (HaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void Install(int signal, void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void AppendRestore(const char* capability) {
+  const char* bytes = tigetstr(capability);
+  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
+  const size_t n = std::strlen(bytes);
+  if (RestoreLength + n >= sizeof RestoreBytes) return;
+  std::memcpy(RestoreBytes + RestoreLength, bytes, n);
+  RestoreLength += n;
+}
+
+bool HasCapability(const char* name) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+// The 256-colour palette entries nearest the sixteen classic text colours.
+constexpr short PaletteColours[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                      240, 63, 83, 87, 203, 207, 227, 231};
+// The text colours in the order of the terminal's eight basic colours,
+// which put red where the text colours put blue.
+constexpr short BasicColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+enum class ColourTier { None, Eight, Sixteen, Palette };
+
+// Key sequences some terminals send that their terminfo entries may not list.
+struct ExtraKey {
+  const char* Sequence;
+  int Code;
+};
+
+constexpr ExtraKey ExtraKeys[] = {
+    {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME},  {"\033[8~", KEY_END},
+    {"\033[H", KEY_HOME},   {"\033[F", KEY_END},    {"\033OH", KEY_HOME},   {"\033OF", KEY_END},
+    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},
+    {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},
+    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},   {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},
+    {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)}, {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)}, {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},   {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},
+    {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},  {"\033Ow", KEY_HOME},   {"\033Ox", KEY_UP},
+    {"\033Oy", KEY_PPAGE},  {"\033Ot", KEY_LEFT},   {"\033Ov", KEY_RIGHT},  {"\033Oq", KEY_END},
+    {"\033Or", KEY_DOWN},   {"\033Os", KEY_NPAGE},  {"\033OM", KEY_ENTER},
+};
+
+// Scan codes of the terminal's keys; 0 for a key the game has no use for.
+int ScanCodeOf(int key) {
+  switch (key) {
+    case KEY_HOME:
+    case KEY_A1:
+    case KEY_FIND:
+      return Key::Home;
+    case KEY_UP:
+      return Key::Up;
+    case KEY_PPAGE:
+    case KEY_A3:
+      return Key::PgUp;
+    case KEY_LEFT:
+      return Key::Left;
+    case KEY_RIGHT:
+      return Key::Right;
+    case KEY_END:
+    case KEY_C1:
+    case KEY_SELECT:
+      return Key::End;
+    case KEY_DOWN:
+      return Key::Down;
+    case KEY_NPAGE:
+    case KEY_C3:
+      return Key::PgDn;
+    default:
+      if (key >= KEY_F(1) && key <= KEY_F(7)) return Key::F1 + (key - KEY_F(1));
+      return 0;
+  }
+}
+
+class TerminalBackend : public ConsoleBackend {
+ public:
+  void Open() override;
+  void Close() override;
+  void Show() override;
+  int ReadKey() override;
+  bool KeyWaiting() override;
+  void StartTone(int hz) override;
+  void StopTone() override;
+  void Pause(int ms) override;
+  uint64_t ClockTicks() override;
+
+ private:
+  void SetUpColours();
+  void SetUpKeys();
+  void SetUpSignals();
+  void HoldStandardError();
+  void ReleaseStandardError();
+  void Place();
+  void DrawCell(int index);
+  void ShowTooSmall();
+  void ShowCursor();
+  // Takes one key from the terminal into Pending, waiting for it when `wait`.
+  // Returns false when nothing came.
+  bool Fetch(bool wait);
+  void Decode(int result, wint_t ch);
+  void WaitForInput();
+  void CheckSignals();
+  void PauseFor(int ms);
+
+  bool IsOpen = false;
+  SCREEN* Terminal = nullptr;
+  bool Unicode = true;
+  ColourTier Tier = ColourTier::None;
+  bool CanBlink = false;
+  bool MouseOn = false;
+  int HeldErrorFd = -1, SavedErrorFd = -1;
+  std::deque<int> Pending;  // KeyCodes decoded but not yet handed out
+  TextScreen Last{};        // what the terminal shows now
+  bool LastValid = false;
+  int OffsetX = 0, OffsetY = 0;  // where the 80 x 25 screen sits in a larger window
+  bool TooSmall = false;
+  int CursorShown = -1;  // the curs_set state last sent
+  bool AudioOpen = false;
+  bool ToneRunning = false;
+  bool RangSinceKey = false;
+};
+
+void TerminalBackend::Open() {
+  std::setlocale(LC_ALL, "");
+  Unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (::tcgetattr(STDIN_FILENO, &SavedModes) == 0) HaveSavedModes = true;
+  if (::pipe(WakePipe) == 0) {
+    for (int fd : WakePipe)
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+  Terminal = newterm(nullptr, stdout, stdin);
+  if (Terminal == nullptr) {
+    std::fprintf(stderr, "tessarin: this terminal (TERM=%s) cannot show the game\n",
+                 std::getenv("TERM") != nullptr ? std::getenv("TERM") : "");
+    std::exit(1);
+  }
+  IsOpen = true;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  leaveok(stdscr, TRUE);
+  SetUpColours();
+  SetUpKeys();
+  CanBlink = HasCapability("blink");
+  AppendRestore("rmcup");
+  AppendRestore("cnorm");
+  AppendRestore("sgr0");
+  AppendRestore("rmkx");
+  SetUpSignals();
+  HoldStandardError();
+  AudioOpen = OpenAudio();
+  LastValid = false;
+  CursorShown = -1;
+  Place();
+}
+
+void TerminalBackend::Close() {
+  if (!IsOpen) return;
+  IsOpen = false;
+  if (AudioOpen) CloseAudio();
+  AudioOpen = false;
+  // A terminal with no screen of its own for the game keeps the last frame,
+  // so it gets the cleared one.
+  Show();
+  if (MouseOn) mousemask(0, nullptr);
+  curs_set(1);
+  endwin();
+  delscreen(Terminal);
+  Terminal = nullptr;
+  RestoreLength = 0;
+  ReleaseStandardError();
+  for (int i = 0; i < Console.Closing.Count; ++i)
+    std::printf("%s\n", Console.Closing.Text[i]);
+  std::fflush(stdout);
+}
+
+void TerminalBackend::SetUpColours() {
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 256 && COLOR_PAIRS >= 129) {
+    Tier = ColourTier::Palette;
+  } else if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+    Tier = ColourTier::Sixteen;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    Tier = ColourTier::Eight;
+  } else {
+    return;
+  }
+  if (Tier == ColourTier::Eight) {
+    // Pair 0 stands for black on black, so all 64 combinations exist.
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    for (short bg = 0; bg < 8; ++bg) {
+      for (short fg = 0; fg < 8; ++fg) {
+        if (fg + bg > 0)
+          init_pair(static_cast<short>(fg + 8 * bg), BasicColours[fg], BasicColours[bg]);
+      }
+    }
+    return;
+  }
+  for (short bg = 0; bg < 8; ++bg) {
+    for (short fg = 0; fg < 16; ++fg) {
+      const short f = Tier == ColourTier::Palette
+                          ? PaletteColours[fg]
+                          : static_cast<short>(BasicColours[fg & 7] + (fg & 8));
+      const short b = Tier == ColourTier::Palette ? PaletteColours[bg] : BasicColours[bg];
+      init_pair(static_cast<short>(1 + fg + 16 * bg), f, b);
+    }
+  }
+}
+
+void TerminalBackend::SetUpKeys() {
+  for (const ExtraKey& key : ExtraKeys) {
+    if (key_defined(key.Sequence) == 0) define_key(key.Sequence, key.Code);
+  }
+  MouseOn = mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr) != 0;
+  mouseinterval(0);
+}
+
+void TerminalBackend::SetUpSignals() {
+  Install(SIGTERM, OnTerminationSignal, 0);
+  Install(SIGHUP, OnTerminationSignal, 0);
+  Install(SIGQUIT, OnTerminationSignal, 0);
+  Install(SIGINT, OnBreakSignal, 0);
+  Install(SIGPIPE, SIG_IGN, 0);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    Install(signal, OnCrashSignal, SA_RESETHAND);
+  }
+}
+
+// Whatever a library prints to the error output while the game owns the
+// screen would scribble over it: it is held and shown once the game is gone.
+void TerminalBackend::HoldStandardError() {
+  std::FILE* held = std::tmpfile();
+  if (held == nullptr) return;
+  HeldErrorFd = ::dup(fileno(held));
+  std::fclose(held);
+  SavedErrorFd = ::dup(STDERR_FILENO);
+  if (HeldErrorFd < 0 || SavedErrorFd < 0) return;
+  std::fflush(stderr);
+  ::dup2(HeldErrorFd, STDERR_FILENO);
+}
+
+void TerminalBackend::ReleaseStandardError() {
+  if (SavedErrorFd < 0) return;
+  std::fflush(stderr);
+  ::dup2(SavedErrorFd, STDERR_FILENO);
+  ::close(SavedErrorFd);
+  SavedErrorFd = -1;
+  if (HeldErrorFd < 0) return;
+  char buffer[4096];
+  ::lseek(HeldErrorFd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(HeldErrorFd, buffer, sizeof buffer)) > 0;) {
+    const ssize_t ignored = ::write(STDERR_FILENO, buffer, static_cast<size_t>(n));
+    (void)ignored;
+  }
+  ::close(HeldErrorFd);
+  HeldErrorFd = -1;
+}
+
+// Works out where the screen sits after a start or a resize; everything is
+// drawn again there.
+void TerminalBackend::Place() {
+  TooSmall = COLS < ScreenWidth || LINES < ScreenHeight;
+  OffsetX = TooSmall ? 0 : (COLS - ScreenWidth) / 2;
+  OffsetY = TooSmall ? 0 : (LINES - ScreenHeight) / 2;
+  erase();
+  LastValid = false;
+}
+
+void TerminalBackend::DrawCell(int index) {
+  const uint8_t code = Console.Screen.Bytes[2 * index];
+  const uint8_t attr = Console.Screen.Bytes[2 * index + 1];
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  switch (Tier) {
+    case ColourTier::Palette:
+    case ColourTier::Sixteen:
+      pair = static_cast<short>(1 + fg + 16 * bg);
+      break;
+    case ColourTier::Eight:
+      pair = static_cast<short>((fg & 7) + 8 * bg);
+      if (fg & 8) attrs |= A_BOLD;
+      break;
+    case ColourTier::None:
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg & 8) attrs |= A_BOLD;
+      break;
+  }
+  if ((attr & 0x80) && CanBlink) attrs |= A_BLINK;
+  wchar_t text[2] = {0, 0};
+  if (Unicode) {
+    text[0] = static_cast<wchar_t>(GlyphOf(code));
+  } else {
+    bool lineDrawing = false;
+    text[0] = static_cast<unsigned char>(AsciiStandIn(code, lineDrawing));
+    if (lineDrawing) attrs |= A_ALTCHARSET;
+  }
+  cchar_t cell;
+  setcchar(&cell, text, attrs, pair, nullptr);
+  mvadd_wch(OffsetY + index / ScreenWidth, OffsetX + index % ScreenWidth, &cell);
+}
+
+void TerminalBackend::ShowTooSmall() {
+  static const char* const Notice[2] = {"Tessarin needs a window of 80 x 25.",
+                                        "Please make this one larger."};
+  erase();
+  for (int i = 0; i < 2; ++i) {
+    const int width = static_cast<int>(std::strlen(Notice[i]));
+    const int x = COLS > width ? (COLS - width) / 2 : 0;
+    mvaddnstr(LINES / 2 - 1 + i, x, Notice[i], COLS);
+  }
+  if (CursorShown != 0) curs_set(0);
+  CursorShown = 0;
+  refresh();
+}
+
+// The hardware cursor takes the colour of the text under it, so it cannot
+// be seen where the cell's colours are equal: the corner cell of the play
+// screen, black on black, where it rests during play.
+void TerminalBackend::ShowCursor() {
+  const int x = Console.CursorX - 1, y = Console.CursorY - 1;
+  const uint8_t attr = Console.Screen.Bytes[2 * (y * ScreenWidth + x) + 1];
+  const bool visible =
+      (attr & 0x0F) != ((attr >> 4) & 0x07) && Console.CursorFirstLine <= Console.CursorLastLine;
+  if (visible != (CursorShown == 1)) {
+    curs_set(visible ? 1 : 0);
+    CursorShown = visible ? 1 : 0;
+    leaveok(stdscr, visible ? FALSE : TRUE);
+  }
+  if (visible) move(OffsetY + y, OffsetX + x);
+}
+
+void TerminalBackend::Show() {
+  if (!IsOpen) return;
+  if (TooSmall) {
+    ShowTooSmall();
+    return;
+  }
+  // Only the cells that changed since the last frame go to ncurses, which
+  // then sends only what the terminal lacks.
+  for (int i = 0; i < ScreenCells; ++i) {
+    if (LastValid && Last.Bytes[2 * i] == Console.Screen.Bytes[2 * i] &&
+        Last.Bytes[2 * i + 1] == Console.Screen.Bytes[2 * i + 1]) {
+      continue;
+    }
+    DrawCell(i);
+  }
+  Last = Console.Screen;
+  LastValid = true;
+  ShowCursor();
+  refresh();
+}
+
+void TerminalBackend::Decode(int result, wint_t ch) {
+  if (result == KEY_CODE_YES) {
+    if (ch == KEY_RESIZE) {
+      Place();
+      return;
+    }
+    if (ch == KEY_MOUSE) {
+      MEVENT event;
+      if (getmouse(&event) != OK || !(event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))) return;
+      Console.ClickX = static_cast<int16_t>(event.x - OffsetX + 1);
+      Console.ClickY = static_cast<int16_t>(event.y - OffsetY + 1);
+      Pending.push_back(0);
+      Pending.push_back(Key::Click);
+      return;
+    }
+    if (ch == KEY_BACKSPACE) {
+      Pending.push_back(Key::Backspace);
+    } else if (ch == KEY_ENTER) {
+      Pending.push_back(Key::Enter);
+    } else if (const int scan = ScanCodeOf(static_cast<int>(ch)); scan != 0) {
+      Pending.push_back(0);
+      Pending.push_back(scan);
+    }
+    return;
+  }
+  switch (ch) {
+    case 3:  // Ctrl-C, a byte of its own in raw mode
+      Pending.push_back(UserBreak);
+      return;
+    case 10:
+      Pending.push_back(Key::Enter);
+      return;
+    case 127:
+      Pending.push_back(Key::Backspace);
+      return;
+    default:
+      break;
+  }
+  if (ch < 0x80) {
+    Pending.push_back(static_cast<int>(ch));
+  } else if (const int code = Cp437Of(static_cast<char32_t>(ch)); code >= 0) {
+    Pending.push_back(code);
+  }
+}
+
+void TerminalBackend::CheckSignals() {
+  if (TerminationSignal != 0) throw TerminationRequest{TerminationSignal};
+  if (BreakSignalled != 0) {
+    BreakSignalled = 0;
+    Pending.push_front(UserBreak);
+  }
+}
+
+// Blocks until the terminal or a signal has something; no timer, no wake-ups.
+void TerminalBackend::WaitForInput() {
+  struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+  if (::poll(watched, 2, -1) > 0 && (watched[1].revents & POLLIN)) {
+    char drain[16];
+    while (::read(WakePipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    TerminationSignal = SIGHUP;  // the terminal is gone
+  }
+}
+
+bool TerminalBackend::Fetch(bool wait) {
+  for (;;) {
+    CheckSignals();
+    if (!Pending.empty()) return true;
+    wint_t ch = 0;
+    const int result = get_wch(&ch);
+    if (result != ERR) {
+      const bool wasTooSmall = TooSmall;
+      Decode(result, ch);
+      if (TooSmall) Pending.clear();  // keys wait for a window the game fits in
+      if (wasTooSmall || TooSmall || !LastValid) Show();
+      continue;
+    }
+    if (!wait) return false;
+    WaitForInput();
+  }
+}
+
+int TerminalBackend::ReadKey() {
+  RangSinceKey = false;
+  Show();
+  Fetch(true);
+  const int key = Pending.front();
+  Pending.pop_front();
+  return key;
+}
+
+bool TerminalBackend::KeyWaiting() {
+  return Fetch(false);
+}
+
+void TerminalBackend::StartTone(int hz) {
+  if (AudioOpen) {
+    SetAudioTone(hz);
+  } else if (!RangSinceKey) {
+    beep();  // one ring a cue where no sound device could be opened
+  }
+  RangSinceKey = true;
+  ToneRunning = true;
+}
+
+void TerminalBackend::StopTone() {
+  if (AudioOpen) SetAudioTone(0);
+  ToneRunning = false;
+}
+
+void TerminalBackend::PauseFor(int ms) {
+  struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    if (TerminationSignal != 0) return;
+  }
+}
+
+void TerminalBackend::Pause(int ms) {
+  if (AudioOpen) {
+    PlayAudio(ms);
+  } else {
+    PauseFor(ms);
+  }
+  if (TerminationSignal != 0) throw TerminationRequest{TerminationSignal};
+}
+
+uint64_t TerminalBackend::ClockTicks() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<uint64_t>(now.tv_nsec);
+}
+
+}  // namespace
+
+ConsoleBackend& TheTerminal() {
+  static TerminalBackend terminal;
+  return terminal;
+}

@@ -1,0 +1,155 @@
+// test_support.cpp - the fixture every test of the game stands on
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/flags.h"
+#include "app/program.h"
+#include "play/layout.h"
+#include "play/play_screen.h"
+#include "rules/game_state.h"
+#include "screen/console.h"
+#include "screen/cp437.h"
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+void GameTest::SetUp() {
+  ResetProgramState();
+  UseBackend(&Keys);
+  InitConsole();
+  Before = std::filesystem::current_path();
+  char pattern[] = "/tmp/tessarin-test-XXXXXX";
+  Folder = mkdtemp(pattern);
+  std::filesystem::current_path(Folder);
+}
+
+void GameTest::TearDown() {
+  std::filesystem::current_path(Before);
+  std::filesystem::permissions(Folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+  std::filesystem::remove_all(Folder);
+}
+
+void GameTest::StartPlayScreen(uint64_t clock) {
+  Keys.Clock = clock;
+  SeedRandom();
+  SetLayoutConstants();
+  Flags.SoundOn = true;
+  ResetGame();
+  DrawPlayScreen();
+}
+
+std::string ScreenRow(int y) {
+  std::string row;
+  for (int x = 1; x <= ScreenWidth; ++x) {
+    AppendUtf8(row, GlyphOf(Console.Screen.Bytes[(y - 1) * 160 + (x - 1) * 2]));
+  }
+  return row;
+}
+
+std::string CellText(int x1, int x2, int y) {
+  std::string text;
+  for (int x = x1; x <= x2; ++x)
+    text += static_cast<char>(Console.Screen.Bytes[(y - 1) * 160 + (x - 1) * 2]);
+  return text;
+}
+
+uint8_t AttrAt(int x, int y) {
+  return Console.Screen.Bytes[(y - 1) * 160 + (x - 1) * 2 + 1];
+}
+
+GoldenScreen LoadGolden(const std::string& name) {
+  std::ifstream in(std::string(TESSARIN_FIXTURES) + "/" + name);
+  EXPECT_TRUE(in.good()) << "no fixture " << name;
+  std::map<char, uint8_t> legend;
+  GoldenScreen golden;
+  std::vector<std::string> body;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("legend ", 0) == 0) {
+      std::istringstream words(line.substr(7));
+      for (std::string pair; words >> pair;) {
+        legend[pair[0]] = static_cast<uint8_t>(std::stoi(pair.substr(2), nullptr, 16));
+      }
+    } else if (line.rfind("#", 0) != 0) {
+      body.push_back(line);
+    }
+  }
+  EXPECT_EQ(body.size(), 50u) << name << " needs 25 lines of characters and 25 of attributes";
+  for (size_t i = 0; i < body.size() && i < 50; ++i) {
+    if (i < 25) {
+      golden.Chars.push_back(body[i]);
+      continue;
+    }
+    std::vector<uint8_t> attrs;
+    for (char c : body[i]) {
+      EXPECT_TRUE(legend.count(c)) << "letter '" << c << "' is not in the legend of " << name;
+      attrs.push_back(legend[c]);
+    }
+    golden.Attrs.push_back(attrs);
+  }
+  return golden;
+}
+
+void ExpectScreen(const GoldenScreen& golden) {
+  for (int y = 1; y <= static_cast<int>(golden.Chars.size()); ++y) {
+    std::string expected = golden.Chars[y - 1];
+    EXPECT_EQ(ScreenRow(y), expected) << "characters of line " << y;
+  }
+  for (int y = 1; y <= static_cast<int>(golden.Attrs.size()); ++y) {
+    std::vector<uint8_t> actual;
+    for (int x = 1; x <= ScreenWidth; ++x)
+      actual.push_back(AttrAt(x, y));
+    EXPECT_EQ(actual, golden.Attrs[y - 1]) << "attributes of line " << y;
+  }
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string ScoreFileBytes(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes;
+  auto record = [&bytes](const std::string& text) {
+    std::string r(256, '\0');
+    r[0] = static_cast<char>(text.size());
+    r.replace(1, text.size(), text);
+    bytes += r;
+  };
+  for (const auto& [name, points] : entries) {
+    record(name);
+    record(points);
+  }
+  return bytes;
+}
+
+namespace {
+
+// Names the game's own exceptions when one escapes a test.
+class NameGameExceptions : public ::testing::EmptyTestEventListener {};
+
+}  // namespace

@@ -1,0 +1,50 @@
+// test_support.h - a fresh game world on the memory backend for every test
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "screen/memory_backend.h"
+
+// Every test starts from the state the program has before it starts, on a
+// console of its own, in an empty folder of its own.
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Lays out the constants and draws the play screen with a dealt game,
+  // as StartUp does, without touching any file.
+  void StartPlayScreen(uint64_t clock = 42);
+
+  MemoryBackend Keys;
+  std::filesystem::path Folder;
+
+ private:
+  std::filesystem::path Before;
+};
+
+// The characters of line y (1..25) as UTF-8, each byte shown as its glyph.
+std::string ScreenRow(int y);
+// The bytes of cells x1..x2 of line y, as they stand in the image.
+std::string CellText(int x1, int x2, int y);
+uint8_t AttrAt(int x, int y);
+
+// A screen fixture: 25 lines of characters and 25 of attributes, one
+// letter a cell, with a legend naming the attribute of each letter.
+struct GoldenScreen {
+  std::vector<std::string> Chars;  // UTF-8
+  std::vector<std::vector<uint8_t>> Attrs;
+};
+GoldenScreen LoadGolden(const std::string& name);
+// Compares the image with a fixture line by line; the failure names the line.
+void ExpectScreen(const GoldenScreen& golden);
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// A score file of the given entries, in the file's own layout.
+std::string ScoreFileBytes(const std::vector<std::pair<std::string, std::string>>& entries);

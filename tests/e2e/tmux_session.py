@@ -1,0 +1,164 @@
+"""tmux_session.py - runs the real game in a tmux pane and reads back what it shows."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+class Cell:
+    __slots__ = ("char", "fg", "bg", "bold", "blink", "reverse")
+
+    def __init__(self, char, state):
+        self.char = char
+        self.fg, self.bg, self.bold, self.blink, self.reverse = state
+
+    def colours(self):
+        return (self.fg, self.bg, self.bold, self.blink)
+
+
+def _apply_sgr(params, state):
+    fg, bg, bold, blink, reverse = state
+    codes = [int(p) if p else 0 for p in params.replace(":", ";").split(";")] if params else [0]
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            fg, bg, bold, blink, reverse = None, None, False, False, False
+        elif c == 1:
+            bold = True
+        elif c == 22:
+            bold = False
+        elif c == 5:
+            blink = True
+        elif c == 25:
+            blink = False
+        elif c == 7:
+            reverse = True
+        elif c == 27:
+            reverse = False
+        elif 30 <= c <= 37:
+            fg = c - 30
+        elif 90 <= c <= 97:
+            fg = c - 90 + 8
+        elif c == 39:
+            fg = None
+        elif 40 <= c <= 47:
+            bg = c - 40
+        elif 100 <= c <= 107:
+            bg = c - 100 + 8
+        elif c == 49:
+            bg = None
+        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            if c == 38:
+                fg = codes[i + 2]
+            else:
+                bg = codes[i + 2]
+            i += 2
+        i += 1
+    return fg, bg, bold, blink, reverse
+
+
+def parse_screen(text, width):
+    """Turns capture-pane -e output into rows of cells, padded to width."""
+    rows = []
+    state = (None, None, False, False, False)
+    for line in text.split("\n"):
+        cells = []
+        pos = 0
+        for match in SGR.finditer(line):
+            for ch in line[pos:match.start()]:
+                cells.append(Cell(ch, state))
+            state = _apply_sgr(match.group(1), state)
+            pos = match.end()
+        for ch in line[pos:]:
+            cells.append(Cell(ch, state))
+        while len(cells) < width:
+            cells.append(Cell(" ", (None, None, False, False, False)))
+        rows.append(cells)
+    return rows
+
+
+class Session:
+    """One game in a tmux server of its own, in a folder of its own."""
+
+    count = 0
+
+    def __init__(self, binary, term="tmux-256color", cols=80, rows=25, folder=None,
+                 env=None, files=None):
+        Session.count += 1
+        self.socket = "tessarin-e2e-%d-%d" % (os.getpid(), Session.count)
+        self.folder = folder or tempfile.mkdtemp(prefix="tessarin-e2e-")
+        self.cols, self.rows = cols, rows
+        for name, data in (files or {}).items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(data)
+        self.config = os.path.join(self.folder, ".tmux.conf")
+        with open(self.config, "w") as f:
+            f.write("set -g remain-on-exit on\nset -g status off\nset -g escape-time 0\n")
+        self.status_file = os.path.join(self.folder, ".exit-status")
+        assignments = " ".join("%s=%s" % (k, v) for k, v in (env or {}).items())
+        # The pause lets tmux take in the last output before the pane dies.
+        command = "cd %s && env TERM=%s %s %s; echo $? > %s; sleep 1" % (
+            self.folder, term, assignments, binary, self.status_file)
+        self._tmux("-f", self.config, "new-session", "-d", "-x", str(cols), "-y", str(rows),
+                   "sh", "-c", command)
+
+    def _tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
+                              capture_output=True, text=True).stdout
+
+    def keys(self, *keys):
+        self._tmux("send-keys", "-t", "0", *keys)
+
+    def raw(self, data):
+        """Sends bytes exactly as a terminal would, e.g. b'\\x1b[1~'."""
+        self._tmux("send-keys", "-t", "0", "-H", *["%02x" % b for b in data])
+
+    def text(self):
+        return self._tmux("capture-pane", "-p", "-t", "0").split("\n")
+
+    def screen(self):
+        return parse_screen(self._tmux("capture-pane", "-p", "-e", "-t", "0"), self.cols)
+
+    def pane(self, fmt):
+        return self._tmux("display-message", "-p", "-t", "0", fmt).strip()
+
+    def pid(self):
+        return int(self.pane("#{pane_pid}"))
+
+    def resize(self, cols, rows):
+        self._tmux("resize-window", "-t", "0", "-x", str(cols), "-y", str(rows))
+        self.cols, self.rows = cols, rows
+
+    def wait_for(self, predicate, timeout=5.0, what="the screen"):
+        deadline = time.time() + timeout
+        while True:
+            lines = self.text()
+            if predicate(lines):
+                return lines
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %s; the pane shows:\n%s"
+                                     % (what, "\n".join(lines)))
+            time.sleep(0.05)
+
+    def wait_for_text(self, needle, timeout=5.0):
+        return self.wait_for(lambda lines: any(needle in l for l in lines), timeout, repr(needle))
+
+    def exit_status(self, timeout=5.0):
+        deadline = time.time() + timeout
+        while not os.path.exists(self.status_file) or os.path.getsize(self.status_file) == 0:
+            if time.time() > deadline:
+                raise AssertionError("the game did not end; the pane shows:\n"
+                                     + "\n".join(self.text()))
+            time.sleep(0.05)
+        with open(self.status_file) as f:
+            return int(f.read().strip())
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+        shutil.rmtree(self.folder, ignore_errors=True)

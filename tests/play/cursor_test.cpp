@@ -1,0 +1,132 @@
+// cursor_test.cpp - the board cursor's keys, its frame over the grid, and the hints
+#include "play/cursor.h"
+
+#include "app/flags.h"
+#include "app/program.h"
+#include "play/layout.h"
+#include "rules/game_state.h"
+#include "screen/drawing.h"
+#include "test_support.h"
+
+namespace {
+
+class BoardCursor : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StartPlayScreen();
+  }
+  void MoveFrom(int16_t column, int16_t row) {
+    Cursor.CursorCol = column;
+    Cursor.CursorRow = row;
+    SelectCell();
+  }
+};
+
+TEST_F(BoardCursor, KeysMoveAndWrapEachAxisOnItsOwn) {
+  struct Case {
+    int Code;
+    bool Extended;
+    int16_t FromCol, FromRow, ToCol, ToRow;
+  };
+  const Case cases[] = {
+      {0x4D, true, 12, 3, 1, 3}, {0x4B, true, 1, 3, 12, 3}, {0x48, true, 5, 1, 5, 8},
+      {0x50, true, 5, 8, 5, 1},  {0x47, true, 1, 1, 12, 8}, {0x51, true, 12, 8, 1, 1},
+      {0x49, true, 5, 1, 6, 8},  {0x4F, true, 1, 4, 12, 5}, {'H', false, 3, 3, 3, 2},
+      {'G', false, 3, 3, 2, 2},  {'Q', false, 3, 3, 4, 4},  {'h', false, 3, 3, 3, 3},
+      {'5', false, 3, 3, 3, 3},  {0x52, true, 3, 3, 3, 3},  {';', false, 3, 3, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "code " << c.Code << " from " << c.FromCol << "," << c.FromRow);
+    if (c.Extended) {
+      Keys.TypeExtended(c.Code);
+    } else {
+      Keys.Type({c.Code});
+    }
+    MoveFrom(c.FromCol, c.FromRow);
+    EXPECT_EQ(Cursor.CursorCol, c.ToCol);
+    EXPECT_EQ(Cursor.CursorRow, c.ToRow);
+    EXPECT_EQ(Cursor.LastKey, c.Code);
+    EXPECT_FALSE(Cursor.PlaceRequested);
+    EXPECT_FALSE(Keys.KeyWaiting());
+  }
+}
+
+TEST_F(BoardCursor, EnterSpaceAndEscAreTakenAsTheyArrive) {
+  Keys.Type({13, 32, 27});
+  MoveFrom(4, 4);
+  EXPECT_TRUE(Cursor.PlaceRequested);
+  MoveFrom(4, 4);
+  EXPECT_TRUE(Cursor.PlaceRequested);
+  EXPECT_EQ(Cursor.LastKey, ' ');
+  MoveFrom(4, 4);
+  EXPECT_FALSE(Cursor.PlaceRequested);
+  EXPECT_EQ(Cursor.LastKey, 0x41);  // Esc acts as F7
+  EXPECT_EQ(Cursor.CursorCol, 4);
+  // Of two keys typed ahead the first is dropped.
+  Keys.TypeAhead({13, 'P'});
+  MoveFrom(4, 4);
+  EXPECT_FALSE(Cursor.PlaceRequested);
+  EXPECT_EQ(Cursor.CursorRow, 5);
+}
+
+void ExpectFrameAtSixFour(MemoryBackend&) {
+  EXPECT_EQ(CellText(45, 49, 10), "\xC9\xCD\xCD\xCD\xBB");
+  EXPECT_EQ(CellText(45, 45, 11) + CellText(49, 49, 11), "\xBA\xBA");
+  EXPECT_EQ(CellText(45, 49, 12), "\xC8\xCD\xCD\xCD\xBC");
+  for (int x = 45; x <= 49; ++x)
+    EXPECT_EQ(AttrAt(x, 10), 0x7E);
+}
+
+TEST_F(BoardCursor, FrameShowsOnlyDuringTheWaitAndLeavesTheGridWhole) {
+  const GoldenScreen golden = LoadGolden("play_screen.golden");
+  Keys.OnKeyWait = ExpectFrameAtSixFour;
+  Keys.TypeExtended(0x4D);
+  SelectCell();
+  Keys.OnKeyWait = nullptr;
+  ExpectScreen(golden);
+  // Round the whole board, over every junction of the grid and its edges.
+  for (int i = 0; i < 96 + 12; ++i)
+    Keys.TypeExtended(i % 9 == 8 ? 0x51 : 0x4D);
+  for (int i = 0; i < 96 + 12; ++i)
+    SelectCell();
+  ExpectScreen(golden);
+}
+
+int MarksSeen;
+void CountMarks(MemoryBackend&) {
+  MarksSeen = 0;
+  for (int16_t column = 1; column <= 12; ++column) {
+    for (int16_t row = 1; row <= 8; ++row) {
+      const int x = CellCentreX(column), y = CellCentreY(row);
+      if (ReadCellChar(x, y) == 0xFE && ReadCellAttr(x, y) == 0xFF) ++MarksSeen;
+    }
+  }
+}
+
+TEST_F(BoardCursor, HintsMarkEveryLegalCellUntilTheNextKey) {
+  Keys.OnKeyWait = CountMarks;
+  Keys.Type({'x'});
+  ShowMoves(1);
+  EXPECT_EQ(MarksSeen, 96);
+  ExpectScreen(LoadGolden("play_screen.golden"));
+  Game.Board[1][1] = {9, 9};  // shares nothing: its cell and two neighbours go
+  Keys.Type({'x'});
+  ShowMoves(1);
+  EXPECT_EQ(MarksSeen, 93);
+}
+
+TEST_F(BoardCursor, AnExtendedKeyThatEndsTheHintsStillActs) {
+  WriteFileBytes("tessarin.scr", ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(
+                                     10, {"nobody", "0"})));
+  WriteFileBytes("tessarin.ins", "help\r\n");
+  Keys.TypeExtended(0x3E);  // F4
+  Keys.TypeExtended(0x4D);  // Right ends the hints, then moves the cursor
+  Keys.Type({'A', 'Y'});
+  RunGame();
+  EXPECT_EQ(Cursor.CursorCol, 7);
+  EXPECT_EQ(Cursor.CursorRow, 4);
+}
+
+}  // namespace

@@ -406,7 +406,7 @@ void TerminalBackend::ShowCursor() {
   const uint8_t attr = Console.Screen.Bytes[2 * (y * ScreenWidth + x) + 1];
   const bool visible =
       (attr & 0x0F) != ((attr >> 4) & 0x07) && Console.CursorFirstLine <= Console.CursorLastLine;
-  if (visible != (CursorShown == 1)) {
+  if (CursorShown != (visible ? 1 : 0)) {
     curs_set(visible ? 1 : 0);
     CursorShown = visible ? 1 : 0;
     leaveok(stdscr, visible ? FALSE : TRUE);

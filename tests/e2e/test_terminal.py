@@ -1,6 +1,7 @@
 """test_terminal.py - the real binary in tmux: what the player sees and types."""
 
 import os
+import time
 import unittest
 
 from tmux_session import Session
@@ -36,6 +37,65 @@ class StartAndQuit(unittest.TestCase):
             self.assertEqual(s.pane("#{alternate_on}"), "0")
             self.assertEqual(s.pane("#{cursor_flag}"), "1")
             self.assertEqual(os.path.getsize(os.path.join(s.folder, "tessarin.scr")), 5120)
+        finally:
+            s.close()
+
+
+def play_to_the_end(s):
+    """Plays a whole game as a player would: F4 shows where the tile fits, the
+    frame walks to the first such cell and Enter places the tile."""
+    s.keys("F2")  # silent, so that no key waits behind a chime
+    s.wait_for_text("F2 Sound On")
+    col, row = 6, 4
+    for _ in range(80):
+        s.keys("F4")
+        lines = s.wait_for(lambda l: any("\u25a0" in line for line in l), what="the hints")
+        target = next((c, r) for r in range(1, 9) for c in range(1, 13)
+                      if lines[2 * r + 2][4 * c + 22] == "\u25a0")
+        s.keys("x")
+        s.wait_for(lambda l: not any("\u25a0" in line for line in l), what="the hints to go")
+        moves = ["Right"] * ((target[0] - col) % 12) + ["Down"] * ((target[1] - row) % 8)
+        for key in moves + ["Enter"]:
+            s.keys(key)
+            time.sleep(0.005)
+        col, row = target
+        left = lines[6][16:19]
+        lines = s.wait_for(lambda l: l[6][16:19] != left or any("Game Over!" in x for x in l),
+                           what="the tile to be placed")
+        if any("Game Over!" in line for line in lines):
+            return lines
+    raise AssertionError("the game did not end")
+
+
+class HighScoreEntry(unittest.TestCase):
+    def test_name_is_typed_at_a_visible_cursor_and_kept_across_a_restart(self):
+        s = start()
+        try:
+            self.assertEqual(s.pane("#{cursor_flag}"), "0")  # hidden during play
+            play_to_the_end(s)
+            s.keys("x")
+            s.wait_for_text("Enter your name:")
+            self.assertEqual(s.pane("#{cursor_flag}"), "1")
+            self.assertEqual(s.pane("#{cursor_x},#{cursor_y}"), "43,10")
+            s.keys("Zoe")
+            s.wait_for_text("Enter your name:  Zoe")
+            self.assertEqual(s.pane("#{cursor_x}"), "46")
+            s.keys("Enter")
+            s.wait_for_text("TESSARIN High Scores")
+            self.assertTrue(any("1   Zoe" in line for line in s.text()))
+            self.assertEqual(s.pane("#{cursor_flag}"), "0")
+            s.keys("x")
+            s.wait_for_text("Play again? (Y/N)")
+            s.keys("n")
+            self.assertEqual(s.exit_status(), 0)
+            with open(os.path.join(s.folder, "tessarin.scr"), "rb") as f:
+                self.assertEqual(f.read(4), b"\x03Zoe")
+            again = Session(BINARY, folder=s.folder)
+            again.wait_for_text("TESSARIN by Brennomark")
+            again.keys("F6")
+            again.wait_for_text("TESSARIN High Scores")
+            self.assertTrue(any("1   Zoe" in line for line in again.text()))
+            again._tmux("kill-server", check=False)
         finally:
             s.close()
 

@@ -1,0 +1,163 @@
+// instructions_test.cpp - the instruction file's line rules and the viewer's scrolling
+#include "files/instructions.h"
+
+#include "app/fatal_error.h"
+#include "app/flags.h"
+#include "play/cursor.h"
+#include "test_support.h"
+
+namespace {
+
+using Instructions = GameTest;
+
+std::string Line(int n) {
+  return std::string(InstructionText.InstructionLines[n].View());
+}
+
+std::string Lines(int count, const char* end = "\r\n") {
+  std::string text;
+  for (int i = 1; i <= count; ++i)
+    text += "line " + std::to_string(i) + end;
+  return text;
+}
+
+TEST_F(Instructions, LinesEndAtCarriageReturnsAndTheTextAtCtrlZ) {
+  struct Case {
+    const char* What;
+    std::string File;
+    int16_t Count;
+    std::vector<std::string> First;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF ends", "one\r\ntwo\r\n", 1, {"one", "two"}},
+      {"no end on the last line", "one\r\ntwo", 1, {"one", "two"}},
+      {"a blank line at the end counts", "one\r\n\r\n", 1, {"one", ""}},
+      {"CR alone", "one\rtwo\r", 1, {"one", "two"}},
+      {"LF alone is a character", "one\ntwo\n", 0, {"one\ntwo\n"}},
+      {"LF after CR LF starts a line", "a\r\n\nb\r\n", 1, {"a", "\nb"}},
+      {"Ctrl-Z ends the text", "one\r\ntw\x1Ao\r\nthree\r\n", 1, {"one", "tw"}},
+      {"Ctrl-Z at a line start", "one\r\n\x1Atwo", 0, {"one"}},
+      {"an empty file", "", 0, {""}},
+      {"every byte kept",
+       std::string("\t\x01\x1B[2J\xFF\x00z", 8),
+       0,
+       {std::string("\t\x01\x1B[2J\xFF\x00z", 8)}},
+      {"300 characters keep 255",
+       std::string(300, 'w') + "\r\nnext\r\n",
+       1,
+       {std::string(255, 'w'), "next"}},
+      {"200 lines keep 150", Lines(200), 149, {"line 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    InstructionText = {};
+    WriteFileBytes(InstructionFileName, c.File);
+    LoadInstructions();
+    EXPECT_TRUE(Flags.ReadingInstructions);
+    EXPECT_EQ(InstructionText.InstructionCount, c.Count);
+    for (size_t i = 0; i < c.First.size(); ++i)
+      EXPECT_EQ(Line(static_cast<int>(i + 1)), c.First[i]);
+  }
+  EXPECT_EQ(Line(150), "line 150");
+  EXPECT_EQ(Line(151 - 150), "line 1");
+}
+
+TEST_F(Instructions, AShorterReadingKeepsTheLinesBeyondIt) {
+  WriteFileBytes(InstructionFileName, Lines(5));
+  LoadInstructions();
+  WriteFileBytes(InstructionFileName, "new\r\n");
+  LoadInstructions();
+  EXPECT_EQ(Line(1), "new");
+  EXPECT_EQ(Line(2), "line 2");
+  EXPECT_EQ(InstructionText.InstructionCount, 0);
+}
+
+TEST_F(Instructions, AMissingFileRaisesCodeTwo) {
+  try {
+    LoadInstructions();
+    FAIL();
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Code, 2);
+    EXPECT_STREQ(error.File, InstructionFileName);
+  }
+  EXPECT_TRUE(Flags.ReadingInstructions);
+}
+
+// The line numbers the viewer's ten rows show, read off the screen.
+std::vector<int> RowsShown() {
+  std::vector<int> rows;
+  for (int y = 6; y <= 15; ++y) {
+    const std::string text = CellText(13, 20, y);
+    rows.push_back(text.rfind("line ", 0) == 0 ? std::stoi(text.substr(5)) : 0);
+  }
+  return rows;
+}
+
+std::vector<int> Rows;
+void NoteRows(MemoryBackend& keys) {
+  if (!keys.KeyWaiting()) Rows = RowsShown();
+}
+
+TEST_F(Instructions, ViewerScrollsWithinTheLinesRead) {
+  struct Case {
+    int FileLines;
+    int Downs;
+    int Top;  // the first line shown after them
+  };
+  const Case cases[] = {{25, 15, 16}, {25, 16, 16}, {25, 40, 16},   {11, 3, 2},
+                        {10, 3, 1},   {1, 2, 1},    {200, 200, 141}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.FileLines << " lines, " << c.Downs << " downs");
+    InstructionText = {};
+    WriteFileBytes(InstructionFileName, Lines(c.FileLines));
+    LoadInstructions();
+    Keys.OnKeyWait = NoteRows;
+    for (int i = 0; i < c.Downs; ++i)
+      Keys.TypeExtended(Key::Down);
+    Keys.Type({'x'});  // shows the rows as the downs left them
+    Keys.Type({27});
+    const TextScreen before = Console.Screen;
+    ShowInstructions();
+    EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+    std::vector<int> expected;
+    for (int i = 0; i < 10; ++i)
+      expected.push_back(c.Top + i <= c.FileLines ? c.Top + i : 0);
+    EXPECT_EQ(Rows, expected);
+  }
+}
+
+TEST_F(Instructions, UpScrollsBackAndTypedLettersScrollToo) {
+  WriteFileBytes(InstructionFileName, Lines(25));
+  LoadInstructions();
+  Keys.OnKeyWait = NoteRows;
+  Keys.Type({'P', 'P', 'P', 'H', 'x'});
+  Keys.TypeExtended(Key::Up);
+  Keys.TypeExtended(Key::Up);
+  Keys.TypeExtended(Key::Up);
+  Keys.Type({'x', 27});
+  Keys.OnKeyWait = [](MemoryBackend& keys) {
+    NoteRows(keys);
+    if (keys.KeysLeft() == 9) {
+      EXPECT_EQ(Rows.front(), 3);  // at the first x
+    }
+  };
+  ShowInstructions();
+  EXPECT_EQ(Rows.front(), 1);
+}
+
+TEST_F(Instructions, ViewerWindowAndItsHint) {
+  WriteFileBytes(InstructionFileName, "first\r\n");
+  LoadInstructions();
+  Keys.OnKeyWait = [](MemoryBackend&) {
+    EXPECT_EQ(CellText(15, 68, 17), "Use arrow keys to scroll instructions, ESC when done. ");
+    EXPECT_EQ(CellText(10, 70, 16), "\xC7" + std::string(59, '\xC4') + "\xB6");
+    EXPECT_EQ(CellText(13, 17, 6), "first");
+    EXPECT_EQ(AttrAt(13, 6), 0x2E);
+    EXPECT_EQ(AttrAt(10, 5), 0x2F);
+    EXPECT_EQ(AttrAt(71, 6), 0x07);
+  };
+  Keys.Type({27});
+  ShowInstructions();
+}
+
+}  // namespace

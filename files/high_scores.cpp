@@ -42,6 +42,9 @@ void RecordHighScore() {
   for (int16_t j = TableSize; j >= k + 1; --j)
     HighScoreTable.Entries[j] = HighScoreTable.Entries[j - 1];
   HighScoreTable.Entries[k].Points = Game.Score;
+  // Until the player has typed a name the entry has none, rather than the
+  // name of the entry it pushed down, should the entry outlive a break.
+  HighScoreTable.Entries[k].Name = ShortText{};
   Flags.ScoresUnsaved = true;
   SaveScreen();
   DrawWindow(20, 7, 60, 13, 15, 4, 4);

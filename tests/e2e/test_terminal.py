@@ -1,6 +1,8 @@
 """test_terminal.py - the real binary in tmux: what the player sees and types."""
 
 import os
+import signal as signal_module
+import subprocess
 import time
 import unittest
 
@@ -96,6 +98,70 @@ class HighScoreEntry(unittest.TestCase):
             again.wait_for_text("TESSARIN High Scores")
             self.assertTrue(any("1   Zoe" in line for line in again.text()))
             again._tmux("kill-server", check=False)
+        finally:
+            s.close()
+
+
+def game_pid(s):
+    out = subprocess.run(["pgrep", "-P", str(s.pid())], capture_output=True, text=True).stdout
+    return int(out.split()[0])
+
+
+def scores_of(folder):
+    with open(os.path.join(folder, "tessarin.scr"), "rb") as f:
+        return f.read()
+
+
+class Recovery(unittest.TestCase):
+    def test_ctrl_c_abandons_the_game_for_a_new_episode(self):
+        s = start()
+        try:
+            s.keys("Enter")
+            s.wait_for_text("Left:   71")
+            s.keys("C-c")
+            s.wait_for_text("Left:   72")
+            s.keys("Escape")
+            s.wait_for_text("Are you sure? (Y/N)")
+            s.keys("y")
+            self.assertEqual(s.exit_status(), 0)
+            lines = s.wait_for_text("Goodbye!")
+            self.assertEqual(sum("Goodbye!" in l for l in lines), 1)
+        finally:
+            s.close()
+
+    def test_termination_signals_restore_the_terminal_and_save(self):
+        for signal, status in ((signal_module.SIGTERM, 143), (signal_module.SIGHUP, 129),
+                               (signal_module.SIGQUIT, 131)):
+            with self.subTest(signal=signal):
+                s = start()
+                try:
+                    os.remove(os.path.join(s.folder, "tessarin.scr"))
+                    os.kill(game_pid(s), signal)
+                    self.assertEqual(s.exit_status(), status)
+                    self.assertEqual(s.pane("#{alternate_on}"), "0")
+                    self.assertEqual(s.pane("#{cursor_flag}"), "1")
+                    self.assertEqual(len(scores_of(s.folder)), 5120)
+                finally:
+                    s.close()
+
+    def test_a_crash_signal_restores_the_terminal_before_the_program_dies(self):
+        s = start()
+        try:
+            os.kill(game_pid(s), signal_module.SIGSEGV)
+            self.assertEqual(s.exit_status(), 128 + signal_module.SIGSEGV)
+            s.wait_for(lambda lines: s.pane("#{alternate_on}") == "0", what="the normal screen")
+            self.assertEqual(s.pane("#{cursor_flag}"), "1")
+        finally:
+            s.close()
+
+    def test_a_short_score_file_ends_the_game_with_a_clear_line(self):
+        short = b"\x05Alice\x00" * 100
+        s = Session(BINARY, files={"tessarin.ins": INSTRUCTIONS, "tessarin.scr": short})
+        try:
+            self.assertEqual(s.exit_status(), 100)
+            s.wait_for_text("tessarin.scr: file is too short (error 100)")
+            self.assertEqual(s.pane("#{alternate_on}"), "0")
+            self.assertEqual(scores_of(s.folder), short)
         finally:
             s.close()
 

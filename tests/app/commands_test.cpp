@@ -1,0 +1,185 @@
+// commands_test.cpp - the command keys, the yes/no questions and a new game
+#include "app/commands.h"
+
+#include "app/flags.h"
+#include "files/instructions.h"
+#include "files/score_file.h"
+#include "play/cursor.h"
+#include "play/layout.h"
+#include "play/play_screen.h"
+#include "rules/game_state.h"
+#include "rules/placement.h"
+#include "screen/drawing.h"
+#include "test_support.h"
+
+namespace {
+
+class Commands : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StartPlayScreen();
+    AssignText(InstructionText.InstructionLines[1], "help text");
+  }
+};
+
+std::string TextOnLine(int y) {
+  return CellText(1, 80, y);
+}
+
+// What the first key wait of a command shows, by a word of its window.
+std::string Seen;
+void NoteWindow(MemoryBackend& keys) {
+  if (!Seen.empty() || keys.KeyWaiting()) return;
+  for (int y = 1; y <= 25; ++y) {
+    const std::string line = TextOnLine(y);
+    for (const char* word : {"help text", "Are you sure? (Y/N)", "High Scores"}) {
+      if (line.find(word) != std::string::npos) Seen = word;
+    }
+  }
+  if (ReadCellChar(CellCentreX(1), CellCentreY(1)) == 0xFE) Seen = "hints";
+}
+
+TEST_F(Commands, EachCodeRunsItsCommandWhateverKeyGaveIt) {
+  struct Case {
+    KeyCode Code;
+    std::vector<int> Answer;  // keys the command's own window reads
+    const char* Window;
+  };
+  const Case cases[] = {
+      {0x3B, {27}, "help text"},
+      {';', {27}, "help text"},
+      {0x3E, {'x'}, "hints"},
+      {'>', {'x'}, "hints"},
+      {0x3F, {'n'}, "Are you sure? (Y/N)"},
+      {'?', {'N'}, "Are you sure? (Y/N)"},
+      {0x40, {'x'}, "High Scores"},
+      {'@', {'x'}, "High Scores"},
+      {0x41, {}, ""},
+      {'A', {}, ""},
+      {'B', {}, ""},
+      {0x3A, {}, ""},
+      {13, {}, ""},
+      {0x48, {}, ""},
+  };
+  Keys.OnKeyWait = NoteWindow;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << int(c.Code));
+    Seen.clear();
+    Flags.QuitRequested = false;
+    for (int key : c.Answer)
+      Keys.Type({key});
+    const TextScreen before = Console.Screen;
+    Cursor.LastKey = c.Code;
+    RunCommand();
+    EXPECT_EQ(Seen, c.Window);
+    EXPECT_EQ(Flags.QuitRequested, c.Code == 0x41 || c.Code == 'A');
+    EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+    EXPECT_EQ(Keys.KeysLeft(), 0u);
+  }
+}
+
+TEST_F(Commands, SoundAndTakebackKeys) {
+  Cursor.LastKey = '<';
+  RunCommand();
+  EXPECT_FALSE(Flags.SoundOn);
+  Cursor.LastKey = 0x3C;
+  RunCommand();
+  EXPECT_TRUE(Flags.SoundOn);
+  PlaceTile();
+  ASSERT_EQ(Game.Piece, 2);
+  Cursor.LastKey = '=';
+  RunCommand();
+  EXPECT_EQ(Game.Piece, 1);
+}
+
+TEST_F(Commands, QuestionsTakeYAndNInEitherCaseAndNothingElse) {
+  struct Case {
+    std::vector<int> Codes;
+    bool Yes;
+  };
+  const Case cases[] = {
+      {{'y'}, true},
+      {{'Y'}, true},
+      {{'n'}, false},
+      {{'N'}, false},
+      {{'x', 13, 27, 0, 0x48, ' ', 'n'}, false},
+      {{0, 0x59}, true},  // an extended key whose scan code is Y's
+      {{0, 0x4E}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Codes.size());
+    for (int code : c.Codes)
+      Keys.Type({code});
+    Flags.QuitRequested = true;
+    Keys.Tones.clear();
+    ConfirmQuit();
+    EXPECT_EQ(Flags.QuitRequested, c.Yes);
+    EXPECT_EQ(Cursor.LastKey, c.Yes ? 'Y' : 'N');
+    EXPECT_EQ(Keys.Tones.size(), 17u);  // one chime, and only one
+    for (int code : c.Codes)
+      Keys.Type({code});
+    EXPECT_EQ(AskPlayAgain(), c.Yes);
+    EXPECT_EQ(Keys.Tones.size(), 17u);
+  }
+}
+
+void ExpectQuestionWindow(MemoryBackend&) {
+  EXPECT_EQ(CellText(32, 50, 8), "Are you sure? (Y/N)");
+  EXPECT_EQ(ReadCellChar(30, 7), 0xC9);
+  EXPECT_EQ(AttrAt(32, 8), 0x4E);
+  EXPECT_EQ(AttrAt(53, 8), 0x07);
+}
+
+void ExpectPlayAgainWindow(MemoryBackend&) {
+  EXPECT_EQ(CellText(34, 50, 8), "Play again? (Y/N)");
+  EXPECT_EQ(ReadCellChar(32, 7), 0xC9);
+  EXPECT_EQ(ReadCellChar(29, 7), 0xB3);  // the grid, left of the window
+  EXPECT_EQ(AttrAt(34, 8), 0x4F);
+}
+
+TEST_F(Commands, QuestionsChimeEvenWithSoundOff) {
+  Flags.SoundOn = false;
+  Keys.OnKeyWait = ExpectQuestionWindow;
+  Keys.Type({'n'});
+  Flags.QuitRequested = true;
+  ConfirmQuit();
+  Keys.Type({'n'});
+  Flags.NewGameConfirmed = true;
+  ConfirmNewGame();
+  EXPECT_FALSE(Flags.NewGameConfirmed);
+  EXPECT_EQ(Keys.Tones.size(), 34u);
+  Keys.OnKeyWait = ExpectPlayAgainWindow;
+  Keys.Type({'y'});
+  EXPECT_TRUE(AskPlayAgain());
+  EXPECT_EQ(Keys.Tones.size(), 34u);
+}
+
+TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {
+  PlaceTile();
+  Cursor.CursorCol = 9;
+  Cursor.CursorRow = 2;
+  Keys.Type({'n'});
+  const GameState before = Game;
+  const TextScreen screen = Console.Screen;
+  Cursor.LastKey = 0x3F;
+  RunCommand();
+  EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
+  EXPECT_EQ(0, memcmp(screen.Bytes, Console.Screen.Bytes, ScreenBytes));
+  Keys.Type({'y'});
+  Cursor.LastKey = '?';
+  RunCommand();
+  EXPECT_EQ(Game.Piece, 1);
+  EXPECT_EQ(Game.Score, 0);
+  EXPECT_EQ(Game.Board[6][4], NoTile);
+  EXPECT_FALSE(
+      std::equal(std::begin(before.Deck) + 2, std::end(before.Deck), std::begin(Game.Deck) + 2));
+  EXPECT_EQ(Cursor.CursorCol, 9);
+  EXPECT_EQ(Cursor.CursorRow, 2);
+  EXPECT_EQ(CellText(46, 48, 11), "   ");  // where tile 1 stood
+  EXPECT_EQ(AttrAt(47, 11), 0x7F);
+  EXPECT_EQ(CellText(17, 19, 9), "0  ");
+  EXPECT_EQ(CellText(17, 19, 7), "72 ");
+}
+
+}  // namespace

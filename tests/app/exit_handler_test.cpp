@@ -1,0 +1,248 @@
+// exit_handler_test.cpp - every way the program ends, and what it recovers from
+#include "app/exit_handler.h"
+
+#include "app/flags.h"
+#include "app/program.h"
+#include "files/file_io.h"
+#include "files/instructions.h"
+#include "files/score_file.h"
+#include "play/cursor.h"
+#include "rules/game_state.h"
+#include "rules/placement.h"
+#include "screen/drawing.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string TableOfSevens =
+    ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(10, {"Seven", "7"}));
+const std::string DefaultTable =
+    ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(10, {"nobody", "0"}));
+
+class Ending : public GameTest {
+ protected:
+  void WithFiles(bool scores, bool instructions) {
+    if (scores) WriteFileBytes(ScoreFileName, TableOfSevens);
+    if (instructions) WriteFileBytes(InstructionFileName, Lines(30));
+  }
+  static std::string Lines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+      text += "line " + std::to_string(i) + "\r\n";
+    return text;
+  }
+  void Quit() { Keys.Type({27, 'y'}); }
+  int GoodbyesOnScreen() {
+    int count = 0;
+    for (int y = 1; y <= 25; ++y)
+      count += CellText(1, 8, y) == "Goodbye!";
+    return count;
+  }
+};
+
+TEST_F(Ending, NormalQuitSavesAndSaysGoodbyeOnLineOne) {
+  WithFiles(true, true);
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_EQ(CellText(1, 9, 1), "Goodbye! ");
+  EXPECT_EQ(GoodbyesOnScreen(), 1);
+  EXPECT_EQ(Console.Closing.Count, 1);
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
+  EXPECT_EQ(Keys.Closes, 1);
+}
+
+TEST_F(Ending, MissingScoreFileIsCreatedWithDefaultsAndPlayBegins) {
+  WithFiles(false, true);
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_TRUE(Flags.ScoresLoaded);
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), DefaultTable);
+  EXPECT_EQ(GoodbyesOnScreen(), 1);
+  EXPECT_EQ(Keys.KeysLeft(), 0u);
+}
+
+int Rows;
+void CountHelpRows(MemoryBackend&) {
+  if (CellText(13, 45, 8) != "*** Instruction file missing! ***") return;
+  Rows = 0;
+  for (int y = 6; y <= 15; ++y)
+    Rows += CellText(13, 13, y) == " ";
+}
+
+TEST_F(Ending, MissingInstructionsGiveThePlaceholderThatDoesNotScroll) {
+  WithFiles(true, false);
+  Rows = -1;
+  Keys.OnKeyWait = CountHelpRows;
+  Keys.TypeExtended(0x3B);  // F1
+  Keys.TypeExtended(0x50);  // Down does nothing
+  Keys.Type({27});
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_EQ(Rows, 9);  // nine rows of one blank around the message
+  EXPECT_TRUE(Flags.InstructionsLoaded);
+  EXPECT_EQ(InstructionText.InstructionCount, 8);
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
+}
+
+TEST_F(Ending, BothFilesMissingRecoverOneAfterTheOther) {
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_TRUE(Flags.ScoresLoaded);
+  EXPECT_TRUE(Flags.InstructionsLoaded);
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), DefaultTable);
+  EXPECT_EQ(GoodbyesOnScreen(), 1);
+}
+
+TEST_F(Ending, MissingScoreFileOnAWriteProtectedDiskEndsAtOnce) {
+  WithFiles(false, true);
+  InjectFileFault(FileStep::Create, {0, EROFS, 1});
+  const TextScreen before = Console.Screen;
+  EXPECT_EQ(ProgramEntry(), 150);
+  EXPECT_EQ(Keys.Shows, 0);
+  EXPECT_EQ(Keys.KeyReads, 0);
+  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
+  EXPECT_EQ(Keys.Closes, 1);
+}
+
+TEST_F(Ending, WriteProtectedAtTheEndIsReportedAndTheOldFileStays) {
+  WithFiles(true, true);
+  InjectFileFault(FileStep::Create, {0, EROFS, 1});
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_EQ(CellText(1, 39, 1), "Write protect error - scores not saved.");
+  EXPECT_EQ(CellText(1, 8, 2), "Goodbye!");
+  EXPECT_EQ(GoodbyesOnScreen(), 1);
+  EXPECT_EQ(Keys.KeysLeft(), 0u);  // no new episode asked for keys
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
+}
+
+TEST_F(Ending, FullDiskAtTheEndSaysOnlyGoodbyeAndKeepsTheOldFile) {
+  WithFiles(true, true);
+  InjectFileFault(FileStep::Write, {5, ENOSPC, 1});
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_EQ(CellText(1, 9, 1), "Goodbye! ");
+  EXPECT_EQ(CellText(1, 80, 2), std::string(80, ' '));
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
+}
+
+TEST_F(Ending, FileThatCannotBeReadEndsTheProgramAndIsLeftAlone) {
+  struct Case {
+    const char* What;
+    std::string Scores;
+    FileStep Step;
+    FileFault Fault;
+    int Status;
+    const char* Note;
+  };
+  const Case cases[] = {
+      {"short score file",
+       TableOfSevens.substr(0, 3000),
+       FileStep::Count,
+       {},
+       100,
+       "tessarin.scr: file is too short (error 100)"},
+      {"score file denied",
+       TableOfSevens,
+       FileStep::Open,
+       {0, EACCES, 1},
+       5,
+       "tessarin.scr: access denied (error 5)"},
+      {"score file read fails",
+       TableOfSevens,
+       FileStep::Read,
+       {2, EIO, 1},
+       160,
+       "tessarin.scr: input/output error (error 160)"},
+      {"instructions denied",
+       TableOfSevens,
+       FileStep::Open,
+       {1, EACCES, 1},
+       5,
+       "tessarin.ins: access denied (error 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ResetProgramState();
+    Keys.Tones.clear();
+    WriteFileBytes(ScoreFileName, c.Scores);
+    WriteFileBytes(InstructionFileName, "help\r\n");
+    if (c.Step != FileStep::Count) InjectFileFault(c.Step, c.Fault);
+    EXPECT_EQ(ProgramEntry(), c.Status);
+    EXPECT_STREQ(ExitNote, c.Note);
+    EXPECT_EQ(ReadFileBytes(ScoreFileName), c.Scores);
+    EXPECT_EQ(GoodbyesOnScreen(), 0);
+  }
+}
+
+TEST_F(Ending, UserBreakStartsANewEpisodeAndKeepsANewHighScore) {
+  WithFiles(true, true);
+  // Play a game to a high score: place tiles until none fits.
+  Keys.OnKeyWait = [](MemoryBackend& keys) {
+    if (keys.KeysLeft() > 0 || keys.KeyWaiting()) return;
+    if (CellText(26, 41, 11) == "Enter your name:") return keys.TypeText("Ida\r");
+    if (CellText(31, 50, 6) == "TESSARIN High Scores") return keys.Type({'x'});
+    if (CellText(35, 44, 9) == "Game Over!") return keys.Type({'x'});
+    if (CellText(34, 50, 8) == "Play again? (Y/N)") return keys.Type({'y', MemoryBackend::Break});
+    for (int16_t c = 1; c <= 12; ++c) {
+      for (int16_t r = 1; r <= 8; ++r) {
+        if (IsLegalPlacement(c, r, Game.Piece)) {
+          for (int i = 0; i < (c - Cursor.CursorCol + 12) % 12; ++i)
+            keys.TypeExtended(0x4D);
+          for (int i = 0; i < (r - Cursor.CursorRow + 8) % 8; ++i)
+            keys.TypeExtended(0x50);
+          return keys.Type({13});
+        }
+      }
+    }
+  };
+  try {
+    RunGame();
+    FAIL() << "the break did not end the episode";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Code, 255);
+  }
+  ASSERT_EQ(HighScoreTable.Entries[1].Name.View(), "Ida");
+  const int16_t points = HighScoreTable.Entries[1].Points;
+  // The new episode does not read the old table back over the new entry.
+  Keys.OnKeyWait = nullptr;
+  Keys.TypeExtended(0x40);  // F6
+  Keys.Type({'x'});
+  Quit();
+  EXPECT_EQ(ExitHandler(FatalError{255}), 0);
+  EXPECT_EQ(HighScoreTable.Entries[1].Name.View(), "Ida");
+  const std::string file = ReadFileBytes(ScoreFileName);
+  EXPECT_EQ(file.substr(0, 4),
+            "\x03"
+            "Ida");
+  EXPECT_EQ(DecimalValue(file.substr(257, static_cast<uint8_t>(file[256]))), points);
+  EXPECT_EQ(GoodbyesOnScreen(), 1);
+}
+
+TEST_F(Ending, AFailureWhileSavingAfterABreakStartsTheHandlerOver) {
+  WithFiles(true, true);
+  Keys.Type({MemoryBackend::Break});
+  Quit();
+  InjectFileFault(FileStep::Write, {0, ENOSPC, 1});
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_TRUE(Flags.ScoresSaved);
+  EXPECT_EQ(GoodbyesOnScreen(), 1);
+  EXPECT_EQ(Keys.KeysLeft(), 0u);
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
+}
+
+TEST_F(Ending, TerminationSignalSavesOnceAndEndsWithItsStatus) {
+  WithFiles(true, true);
+  HighScoreTable.Entries[1].Points = 99;
+  AssignText(HighScoreTable.Entries[1].Name, "Max");
+  Flags.ScoresUnsaved = true;
+  EXPECT_EQ(EndOnSignal(TerminationRequest{15}), 143);
+  EXPECT_TRUE(Flags.ScoresSaved);
+  EXPECT_EQ(ReadFileBytes(ScoreFileName).substr(0, 4),
+            "\x03"
+            "Max");
+  EXPECT_EQ(Keys.Closes, 1);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+// audio_test.cpp - the tones as the sound device receives them

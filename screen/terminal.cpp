@@ -292,8 +292,12 @@ void TerminalBackend::SetUpColours() {
 }
 
 void TerminalBackend::SetUpKeys() {
+  // A sequence the terminal description binds to a key of its own (the
+  // keypad's middle row, say) is bound again to the key the game knows.
   for (const ExtraKey& key : ExtraKeys) {
-    if (key_defined(key.Sequence) == 0) define_key(key.Sequence, key.Code);
+    if (key_defined(key.Sequence) == key.Code) continue;
+    define_key(key.Sequence, 0);
+    define_key(key.Sequence, key.Code);
   }
   MouseOn = mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr) != 0;
   mouseinterval(0);
@@ -371,17 +375,19 @@ void TerminalBackend::DrawCell(int index) {
       break;
   }
   if ((attr & 0x80) && CanBlink) attrs |= A_BLINK;
-  wchar_t text[2] = {0, 0};
-  if (Unicode) {
-    text[0] = static_cast<wchar_t>(GlyphOf(code));
-  } else {
+  const int y = OffsetY + index / ScreenWidth, x = OffsetX + index % ScreenWidth;
+  if (!Unicode) {
+    // Without Unicode the terminal's own line-drawing set stands in for the
+    // frames, and ASCII for the rest.
     bool lineDrawing = false;
-    text[0] = static_cast<unsigned char>(AsciiStandIn(code, lineDrawing));
-    if (lineDrawing) attrs |= A_ALTCHARSET;
+    const chtype standIn = static_cast<unsigned char>(AsciiStandIn(code, lineDrawing));
+    mvaddch(y, x, (lineDrawing ? NCURSES_ACS(standIn) : standIn) | attrs | COLOR_PAIR(pair));
+    return;
   }
+  wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(code)), 0};
   cchar_t cell;
   setcchar(&cell, text, attrs, pair, nullptr);
-  mvadd_wch(OffsetY + index / ScreenWidth, OffsetX + index % ScreenWidth, &cell);
+  mvadd_wch(y, x, &cell);
 }
 
 void TerminalBackend::ShowTooSmall() {

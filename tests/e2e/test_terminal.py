@@ -166,5 +166,241 @@ class Recovery(unittest.TestCase):
             s.close()
 
 
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+
+# The 256-colour palette entries nearest the sixteen text colours, and the
+# basic terminal colour of each text colour (red and blue change places).
+PALETTE = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+BASIC = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def golden(name):
+    """The characters and attributes of a screen fixture."""
+    legend, body = {}, []
+    with open(os.path.join(FIXTURES, name), encoding="utf-8") as f:
+        for line in f.read().split("\n"):
+            if line.startswith("legend "):
+                legend = {pair[0]: int(pair[2:], 16) for pair in line[7:].split()}
+            elif line and not line.startswith("#"):
+                body.append(line)
+    return body[:25], [[legend[c] for c in row] for row in body[25:50]]
+
+
+def expected_colours(attr, tier):
+    fg, bg = attr & 15, (attr >> 4) & 7
+    if tier == "palette":
+        return PALETTE[fg], PALETTE[bg], False
+    return BASIC[fg & 7], BASIC[bg], fg >= 8
+
+
+def same_colour(seen, wanted):
+    # Black on black is the terminal's own default pair on 8-colour terminals.
+    return seen == wanted or (seen is None and wanted == 0)
+
+
+class Looks(unittest.TestCase):
+    """The play screen, cell and colour, in the terminals people use."""
+
+    TERMS = [("xterm-256color", "palette"), ("tmux-256color", "palette"),
+             ("screen-256color", "palette"), ("screen", "basic"), ("xterm", "basic"),
+             ("linux", "basic")]
+
+    def test_play_screen_matches_cell_and_colour(self):
+        chars, attrs = golden("play_screen.golden")
+        # The piece slot and the cursor frame are the turn's own drawing.
+        masked = {(x, 4) for x in range(16, 19)}
+        masked |= {(x, y) for x in range(44, 49) for y in range(9, 12)}
+        for term, tier in self.TERMS:
+            with self.subTest(term=term):
+                s = start(term=term)
+                try:
+                    screen = s.screen()
+                    for y in range(25):
+                        for x in range(80):
+                            if (x, y) in masked:
+                                continue
+                            cell = screen[y][x]
+                            where = "%s at column %d, line %d" % (term, x + 1, y + 1)
+                            self.assertEqual(cell.char, chars[y][x], where)
+                            fg, bg, bold = expected_colours(attrs[y][x], tier)
+                            if chars[y][x] != " ":
+                                self.assertTrue(same_colour(cell.fg, fg), "%s: fg %r, not %r"
+                                                % (where, cell.fg, fg))
+                                self.assertEqual(cell.bold, bold, where + ": bold")
+                            if cell.bg != "?":
+                                self.assertTrue(same_colour(cell.bg, bg), "%s: bg %r, not %r"
+                                                % (where, cell.bg, bg))
+                finally:
+                    s.close()
+
+    def test_hint_marks_blink(self):
+        s = start()
+        try:
+            s.keys("F4")
+            s.wait_for_text("\u25a0")
+            cell = s.screen()[4][26]
+            self.assertEqual((cell.char, cell.blink), ("\u25a0", True))
+            self.assertEqual((cell.fg, cell.bg), (PALETTE[15], PALETTE[7]))
+        finally:
+            s.close()
+
+    def test_without_unicode_the_frames_use_line_drawing(self):
+        s = start(env={"LANG": "C", "LC_ALL": "C"})
+        try:
+            raw = s._tmux("capture-pane", "-p", "-e", "-t", "0").split("\n")[1]
+            self.assertIn("\x0elqqqq", raw)  # the line-drawing set: ╔═══ as ┌───
+            self.assertIn("TESSARIN by Brennomark", raw)
+            self.assertEqual(len(s.text()[1]), 77)
+        finally:
+            s.close()
+
+
+def frame_cell(lines):
+    """The board cell under the cursor frame, from its top-left corner."""
+    for y in range(3, 19):
+        x = lines[y].find("\u2554", 20)
+        if x >= 0:
+            return (x + 1 - 21) // 4, (y + 1 - 2) // 2
+    return None
+
+
+class Keys(unittest.TestCase):
+    """Every key, in each of the forms terminals send it."""
+
+    MOVES = [  # sequence, column step, row step
+        (b"\x1b[A", 0, -1), (b"\x1bOA", 0, -1), (b"\x1b[B", 0, 1), (b"\x1bOB", 0, 1),
+        (b"\x1b[C", 1, 0), (b"\x1bOC", 1, 0), (b"\x1b[D", -1, 0), (b"\x1bOD", -1, 0),
+        (b"\x1b[1~", -1, -1), (b"\x1b[7~", -1, -1), (b"\x1b[H", -1, -1), (b"\x1bOH", -1, -1),
+        (b"\x1b[4~", -1, 1), (b"\x1b[8~", -1, 1), (b"\x1b[F", -1, 1), (b"\x1bOF", -1, 1),
+        (b"\x1b[5~", 1, -1), (b"\x1b[6~", 1, 1),
+        (b"\x1bOw", -1, -1), (b"\x1bOx", 0, -1), (b"\x1bOy", 1, -1), (b"\x1bOt", -1, 0),
+        (b"\x1bOv", 1, 0), (b"\x1bOq", -1, 1), (b"\x1bOr", 0, 1), (b"\x1bOs", 1, 1),
+        (b"H", 0, -1), (b"G", -1, -1), (b"Q", 1, 1),
+    ]
+
+    def test_cursor_keys_in_every_form(self):
+        for term in ("xterm-256color", "linux"):
+            s = start(term=term)
+            try:
+                cell = frame_cell(s.text())
+                self.assertEqual(cell, (6, 4))
+                for sequence, dc, dr in self.MOVES:
+                    with self.subTest(term=term, sequence=sequence):
+                        want = ((cell[0] + dc - 1) % 12 + 1, (cell[1] + dr - 1) % 8 + 1)
+                        s.raw(sequence)
+                        s.wait_for(lambda l: frame_cell(l) == want, what="the frame at %s" % (want,))
+                        cell = want
+            finally:
+                s.close()
+
+    FUNCTION_KEYS = [  # sequences, what the command shows, the key that closes it
+        ([b"\x1bOP", b"\x1b[11~", b"\x1b[[A", b";"], "ESC when done", b"\x1b"),
+        ([b"\x1b[17~", b"@"], "High Scores", b"x"),
+        ([b"\x1b[15~", b"\x1b[[E", b"?"], "Are you sure? (Y/N)", b"n"),
+        ([b"\x1b[18~", b"A", b"\x1b"], "Are you sure? (Y/N)", b"N"),
+        ([b"\x1bOS", b"\x1b[14~", b"\x1b[[D", b">"], "\u25a0", b"x"),
+    ]
+
+    def test_function_keys_in_every_form(self):
+        s = start()
+        try:
+            for sequences, shows, close in self.FUNCTION_KEYS:
+                for sequence in sequences:
+                    with self.subTest(sequence=sequence):
+                        s.raw(sequence)
+                        s.wait_for_text(shows)
+                        time.sleep(0.05)  # a lone Esc is told from a sequence by the quiet after it
+                        s.raw(close)
+                        s.wait_for(lambda l: not any(shows in x for x in l), what="it to close")
+                        time.sleep(0.05)
+            for sequence in (b"\x1bOQ", b"\x1b[12~", b"\x1b[[B", b"<"):
+                with self.subTest(sequence=sequence):
+                    label = "F2 Sound On " if "F2 Sound Off" in s.text()[13] else "F2 Sound Off"
+                    s.raw(sequence)
+                    s.wait_for_text(label)
+            for sequence in (b"\x1bOR", b"\x1b[13~", b"\x1b[[C", b"="):
+                with self.subTest(sequence=sequence):
+                    s.raw(b" ")
+                    s.wait_for_text("Left:   71")
+                    s.raw(sequence)
+                    s.wait_for_text("Left:   72")
+        finally:
+            s.close()
+
+    def test_enter_backspace_and_letters_in_the_name_field(self):
+        s = start()
+        try:
+            play_to_the_end(s)
+            s.keys("x")
+            s.wait_for_text("Enter your name:")
+            s.raw(b"Ab\x7fc\x08d")  # Backspace as DEL and as Ctrl-H
+            s.wait_for_text("Enter your name:  Ad")
+            s.raw(b"\r")
+            s.wait_for_text("TESSARIN High Scores")
+        finally:
+            s.close()
+
+
+class Sizes(unittest.TestCase):
+    def test_a_small_window_shows_a_notice_until_it_grows(self):
+        s = Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS})
+        try:
+            lines = s.wait_for_text("needs a window of 80 x 25")
+            row = next(i for i, l in enumerate(lines) if "needs a window" in l)
+            self.assertTrue(8 <= row <= 10)
+            self.assertGreater(len(lines[row]) - len(lines[row].lstrip()), 5)  # centred
+            s.resize(80, 25)
+            lines = s.wait_for_text("TESSARIN by Brennomark")
+            self.assertEqual(lines[1], golden("play_screen.golden")[0][1].rstrip())
+        finally:
+            s.close()
+
+    def test_a_dialog_survives_shrinking_and_growing(self):
+        s = start()
+        try:
+            s.keys("F6")
+            before = s.wait_for_text("TESSARIN High Scores")
+            s.resize(70, 20)
+            s.wait_for_text("needs a window of 80 x 25")
+            s.keys("x")  # typed while the game cannot be seen: not taken
+            s.resize(80, 25)
+            self.assertEqual(s.wait_for_text("TESSARIN High Scores"), before)
+            s.keys("x")
+            s.wait_for(lambda l: not any("High Scores" in x for x in l), what="the table to close")
+        finally:
+            s.close()
+
+    def test_a_larger_window_shows_the_screen_centred(self):
+        s = Session(BINARY, cols=100, rows=31, files={"tessarin.ins": INSTRUCTIONS})
+        try:
+            lines = s.wait_for_text("TESSARIN by Brennomark")
+            self.assertEqual(lines[4][10:], golden("play_screen.golden")[0][1].rstrip())
+        finally:
+            s.close()
+
+
+class Mouse(unittest.TestCase):
+    def test_a_click_moves_the_frame_and_a_second_click_places(self):
+        for term, press in (("xterm-256color", b"\x1b[<0;%d;%dM"),
+                            ("tmux-256color", b"\x1b[M %c%c")):
+            with self.subTest(term=term):
+                s = start(term=term)
+                try:
+                    def click(x, y):
+                        if b"<" in press:
+                            s.raw(press % (x, y) + (press % (x, y))[:-1] + b"m")
+                        else:
+                            s.raw(press % (32 + x, 32 + y) + b"\x1b[M#%c%c" % (32 + x, 32 + y))
+                    click(4 * 8 + 23, 2 * 4 + 3)  # the centre of board cell (8, 4)
+                    s.wait_for(lambda l: frame_cell(l) == (8, 4), what="the frame on (8, 4)")
+                    click(4 * 8 + 22, 2 * 4 + 3)  # the same cell, left of the centre
+                    s.wait_for_text("Left:   71")
+                    click(10, 20)  # off the board: nothing
+                    time.sleep(0.1)
+                    self.assertEqual(frame_cell(s.text()), (8, 4))
+                finally:
+                    s.close()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -77,8 +77,11 @@ def parse_screen(text, width):
             pos = match.end()
         for ch in line[pos:]:
             cells.append(Cell(ch, state))
+        # A line's trailing blanks cleared by the terminal itself (with the
+        # background colour erase some terminals have) are not in the capture:
+        # their colours are unknown.
         while len(cells) < width:
-            cells.append(Cell(" ", (None, None, False, False, False)))
+            cells.append(Cell(" ", ("?", "?", False, False, False)))
         rows.append(cells)
     return rows
 
@@ -101,7 +104,9 @@ class Session:
         with open(self.config, "w") as f:
             f.write("set -g remain-on-exit on\nset -g status off\nset -g escape-time 0\n")
         self.status_file = os.path.join(self.folder, ".exit-status")
-        assignments = " ".join("%s=%s" % (k, v) for k, v in (env or {}).items())
+        settings = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        settings.update(env or {})
+        assignments = " ".join("%s=%s" % (k, v) for k, v in settings.items())
         # The pause lets tmux take in the last output before the pane dies.
         command = "cd %s && env TERM=%s %s %s; echo $? > %s; sleep 1" % (
             self.folder, term, assignments, binary, self.status_file)
@@ -123,7 +128,7 @@ class Session:
         return self._tmux("capture-pane", "-p", "-t", "0").split("\n")
 
     def screen(self):
-        return parse_screen(self._tmux("capture-pane", "-p", "-e", "-t", "0"), self.cols)
+        return parse_screen(self._tmux("capture-pane", "-p", "-e", "-N", "-t", "0"), self.cols)
 
     def pane(self, fmt):
         return self._tmux("display-message", "-p", "-t", "0", fmt).strip()

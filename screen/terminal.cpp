@@ -243,12 +243,15 @@ void TerminalBackend::Close() {
   IsOpen = false;
   if (AudioOpen) CloseAudio();
   AudioOpen = false;
-  // A terminal with no screen of its own for the game keeps the last frame,
-  // so it gets the cleared one.
-  Show();
   if (MouseOn) mousemask(0, nullptr);
   curs_set(1);
   endwin();
+  // A terminal with no screen of its own for the game would keep the last
+  // frame; the game ends on a cleared screen, its closing lines at the top.
+  if (!HasCapability("smcup") && HasCapability("clear")) {
+    putp(tigetstr("clear"));
+    std::fflush(stdout);
+  }
   delscreen(Terminal);
   Terminal = nullptr;
   RestoreLength = 0;

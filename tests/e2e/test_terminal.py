@@ -69,6 +69,23 @@ def play_to_the_end(s):
     raise AssertionError("the game did not end")
 
 
+class NoAlternateScreen(unittest.TestCase):
+    def test_the_linux_console_is_left_cleared_with_the_closing_line(self):
+        s = start(term="linux")
+        try:
+            s.keys("Escape")
+            s.wait_for_text("Are you sure? (Y/N)")
+            s.keys("y")
+            self.assertEqual(s.exit_status(), 0)
+            lines = s.wait_for_text("Goodbye!")
+            self.assertFalse(any("TESSARIN" in line or "\u2550" in line for line in lines))
+            self.assertEqual(lines[0].rstrip(), "Goodbye!")
+            self.assertEqual(sum("Goodbye!" in line for line in lines), 1)
+            self.assertEqual(s.pane("#{cursor_flag}"), "1")
+        finally:
+            s.close()
+
+
 class HighScoreEntry(unittest.TestCase):
     def test_name_is_typed_at_a_visible_cursor_and_kept_across_a_restart(self):
         s = start()

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -181,6 +182,7 @@ class TerminalBackend : public ConsoleBackend {
   void Decode(int result, wint_t ch);
   void WaitForInput();
   void CheckSignals();
+  void DropKeysButBreak();
   void PauseFor(int ms);
 
   bool IsOpen = false;
@@ -489,6 +491,12 @@ void TerminalBackend::Decode(int result, wint_t ch) {
   }
 }
 
+void TerminalBackend::DropKeysButBreak() {
+  const bool broken = std::find(Pending.begin(), Pending.end(), UserBreak) != Pending.end();
+  Pending.clear();
+  if (broken) Pending.push_back(UserBreak);
+}
+
 void TerminalBackend::CheckSignals() {
   if (TerminationSignal != 0) throw TerminationRequest{TerminationSignal};
   if (BreakSignalled != 0) {
@@ -519,7 +527,7 @@ bool TerminalBackend::Fetch(bool wait) {
     if (result != ERR) {
       const bool wasTooSmall = TooSmall;
       Decode(result, ch);
-      if (TooSmall) Pending.clear();  // keys wait for a window the game fits in
+      if (TooSmall) DropKeysButBreak();  // the player cannot see what a key would do
       if (wasTooSmall || TooSmall || !LastValid) Show();
       continue;
     }

@@ -3,6 +3,7 @@
 import os
 import signal as signal_module
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -207,6 +208,8 @@ def expected_colours(attr, tier):
     fg, bg = attr & 15, (attr >> 4) & 7
     if tier == "palette":
         return PALETTE[fg], PALETTE[bg], False
+    if tier == "sixteen":
+        return BASIC[fg & 7] + (fg & 8), BASIC[bg], False
     return BASIC[fg & 7], BASIC[bg], fg >= 8
 
 
@@ -227,9 +230,14 @@ class Looks(unittest.TestCase):
         # The piece slot and the cursor frame are the turn's own drawing.
         masked = {(x, 4) for x in range(16, 19)}
         masked |= {(x, y) for x in range(44, 49) for y in range(9, 12)}
-        for term, tier in self.TERMS:
+        terminfo = tempfile.mkdtemp(prefix="tessarin-terminfo-")
+        source = os.path.join(terminfo, "sixteen.src")
+        with open(source, "w") as f:  # a terminal of sixteen colours
+            f.write("tessarin-16color|sixteen colours, use=xterm-256color, colors#16, pairs#256,\n")
+        subprocess.run(["tic", "-x", "-o", terminfo, source], check=True, capture_output=True)
+        for term, tier in self.TERMS + [("tessarin-16color", "sixteen")]:
             with self.subTest(term=term):
-                s = start(term=term)
+                s = start(term=term, env={"TERMINFO": terminfo} if tier == "sixteen" else {})
                 try:
                     screen = s.screen()
                     for y in range(25):

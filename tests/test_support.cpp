@@ -147,9 +147,11 @@ std::string ScoreFileBytes(const std::vector<std::pair<std::string, std::string>
   return bytes;
 }
 
-namespace {
+std::string UniformTable(const std::string& name, const std::string& points) {
+  return ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(10, {name, points}));
+}
 
-// Names the game's own exceptions when one escapes a test.
-class NameGameExceptions : public ::testing::EmptyTestEventListener {};
-
-}  // namespace
+void WriteStartFiles() {
+  WriteFileBytes("tessarin.scr", UniformTable("nobody", "0"));
+  WriteFileBytes("tessarin.ins", "help\r\n");
+}

@@ -48,3 +48,7 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 // A score file of the given entries, in the file's own layout.
 std::string ScoreFileBytes(const std::vector<std::pair<std::string, std::string>>& entries);
+// A score file whose ten entries are all the same.
+std::string UniformTable(const std::string& name, const std::string& points);
+// The default score table and a one-line help text, so that a game can start.
+void WriteStartFiles();

@@ -14,10 +14,8 @@
 
 namespace {
 
-const std::string TableOfSevens =
-    ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(10, {"Seven", "7"}));
-const std::string DefaultTable =
-    ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(10, {"nobody", "0"}));
+const std::string TableOfSevens = UniformTable("Seven", "7");
+const std::string DefaultTable = UniformTable("nobody", "0");
 
 class Ending : public GameTest {
  protected:

@@ -15,8 +15,7 @@ class TurnLoop : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    WriteFileBytes("tessarin.scr", ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(
-                                       10, {"nobody", "0"})));
+    WriteFileBytes("tessarin.scr", UniformTable("nobody", "0"));
     WriteFileBytes("tessarin.ins", "Line one\r\nLine two\r\n");
   }
 };

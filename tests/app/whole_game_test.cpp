@@ -66,9 +66,7 @@ class WholeGame : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    WriteFileBytes("tessarin.scr", ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(
-                                       10, {"nobody", "0"})));
-    WriteFileBytes("tessarin.ins", "help\r\n");
+    WriteStartFiles();
     Player = Bot{};
     Keys.OnKeyWait = PlayLikeAPlayer;
   }
@@ -79,8 +77,7 @@ TEST_F(WholeGame, FromTheFirstTileToTheGameOverBox) {
     SCOPED_TRACE(clock);
     ResetProgramState();
     InitConsole();
-    WriteFileBytes("tessarin.scr", ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(
-                                       10, {"nobody", "0"})));
+    WriteFileBytes("tessarin.scr", UniformTable("nobody", "0"));
     Player = Bot{};
     Keys.Clock = clock;
     EXPECT_EQ(ProgramEntry(), 0);

@@ -124,8 +124,7 @@ TEST_F(ScoreFile, MissingAndUnreadableFilesRaiseTheirCodes) {
     EXPECT_EQ(error.Code, 2);
   }
   if (geteuid() != 0) {  // root may open any file
-    WriteFileBytes(ScoreFileName, ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(
-                                      10, {"a", "1"})));
+    WriteFileBytes(ScoreFileName, UniformTable("a", "1"));
     chmod(ScoreFileName, 0444);
     try {
       LoadScores();
@@ -139,13 +138,11 @@ TEST_F(ScoreFile, MissingAndUnreadableFilesRaiseTheirCodes) {
 TEST_F(ScoreFile, DefaultTableIsWrittenWithoutMarkingTheSave) {
   CreateDefaultScores();
   EXPECT_FALSE(Flags.ScoresSaved);
-  EXPECT_EQ(ReadFileBytes(ScoreFileName),
-            ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(10, {"nobody", "0"})));
+  EXPECT_EQ(ReadFileBytes(ScoreFileName), UniformTable("nobody", "0"));
 }
 
 TEST_F(ScoreFile, AFailedSaveLeavesTheOldFileByteForByte) {
-  const std::string old =
-      ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(10, {"keep", "77"}));
+  const std::string old = UniformTable("keep", "77");
   WriteFileBytes(ScoreFileName, old);
   SetTable(std::vector<std::pair<std::string, int16_t>>(10, {"new", 1}));
   struct Case {

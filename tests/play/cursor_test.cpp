@@ -118,9 +118,7 @@ TEST_F(BoardCursor, HintsMarkEveryLegalCellUntilTheNextKey) {
 }
 
 TEST_F(BoardCursor, AnExtendedKeyThatEndsTheHintsStillActs) {
-  WriteFileBytes("tessarin.scr", ScoreFileBytes(std::vector<std::pair<std::string, std::string>>(
-                                     10, {"nobody", "0"})));
-  WriteFileBytes("tessarin.ins", "help\r\n");
+  WriteStartFiles();
   Keys.TypeExtended(0x3E);  // F4
   Keys.TypeExtended(0x4D);  // Right ends the hints, then moves the cursor
   Keys.Type({'A', 'Y'});

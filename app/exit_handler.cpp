@@ -31,6 +31,8 @@ const char* Cause(int16_t code) {
       return "file is too short";
     case ErrorCode::InputOutput:
       return "input/output error";
+    case ErrorCode::WriteProtected:
+      return "the disk is write-protected";
     default:
       return "cannot be read";
   }

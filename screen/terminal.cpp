@@ -154,6 +154,63 @@ int ScanCodeOf(int key) {
   }
 }
 
+// The bytes of one frame, sent to the terminal with as few writes as it takes.
+struct FrameBytes {
+  char Data[32768];
+  size_t Length = 0;
+
+  void Add(const char* bytes, size_t n) {
+    if (Length + n > sizeof Data) Send();
+    std::memcpy(Data + Length, bytes, n);
+    Length += n;
+  }
+  void Add(const char* text) {
+    if (text != nullptr) Add(text, std::strlen(text));
+  }
+  void Send() {
+    for (size_t done = 0; done < Length;) {
+      const ssize_t n = ::write(STDOUT_FILENO, Data + done, Length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the terminal is gone; nothing more can be shown
+      done += static_cast<size_t>(n);
+    }
+    Length = 0;
+  }
+};
+
+// What the terminal draws new text in, as far as the game has set it.
+struct Pen {
+  bool Known = false;    // false until a reset has been sent
+  int Fg = -1, Bg = -1;  // -1: the terminal's own colour
+  bool Bold = false, Blink = false, Reverse = false, LineDrawing = false;
+};
+
+// How a cell's attribute is shown on this terminal.
+struct CellLook {
+  int Fg, Bg;
+  bool Bold, Blink, Reverse;
+};
+
+// The terminal's own sequences, looked up once.
+struct Sequences {
+  const char* Reset;  // all attributes off
+  const char* Bold;
+  const char* Blink;
+  const char* Reverse;
+  const char* LineDrawingOn;
+  const char* LineDrawingOff;
+  const char* CursorOff;
+  const char* CursorOn;
+  const char* Clear;
+  const char* OriginalColours;
+  char Fg[16][32], Bg[16][32];
+};
+
+const char* Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
 class TerminalBackend : public ConsoleBackend {
  public:
   void Open() override;
@@ -167,12 +224,15 @@ class TerminalBackend : public ConsoleBackend {
   uint64_t ClockTicks() override;
 
  private:
-  void SetUpColours();
+  void SetUpOutput();
   void SetUpKeys();
   void SetUpSignals();
   void HoldStandardError();
   void ReleaseStandardError();
   void Place();
+  CellLook LookOf(uint8_t attr) const;
+  void SetPen(const CellLook& look, bool lineDrawing);
+  void MoveTo(int x, int y);
   void DrawCell(int index);
   void ShowTooSmall();
   void ShowCursor();
@@ -189,17 +249,22 @@ class TerminalBackend : public ConsoleBackend {
   SCREEN* Terminal = nullptr;
   bool Unicode = true;
   ColourTier Tier = ColourTier::None;
-  bool CanBlink = false;
   bool MouseOn = false;
   int HeldErrorFd = -1, SavedErrorFd = -1;
   std::deque<int> Pending;  // KeyCodes decoded but not yet handed out
-  TextScreen Last{};        // what the terminal shows now
+  Sequences Seq{};
+  FrameBytes Out;
+  Pen Drawing;             // the pen as the terminal holds it
+  int AtX = -1, AtY = -1;  // where the terminal's cursor is, when known
+  TextScreen Last{};       // what the terminal shows now
   bool LastValid = false;
+  int16_t LastCursorX = 0, LastCursorY = 0;
   int OffsetX = 0, OffsetY = 0;  // where the 80 x 25 screen sits in a larger window
   bool TooSmall = false;
-  int CursorShown = -1;  // the curs_set state last sent
-  bool AudioOpen = false;
-  bool ToneRunning = false;
+  bool NoticeShown = false;
+  bool AvoidLastCell = false;  // writing it would scroll the terminal
+  int CursorShown = -1;        // 1 shown, 0 hidden, -1 not yet sent
+  bool AudioTried = false, AudioOpen = false;
   bool RangSinceKey = false;
 };
 
@@ -225,17 +290,18 @@ void TerminalBackend::Open() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   leaveok(stdscr, TRUE);
-  SetUpColours();
   SetUpKeys();
-  CanBlink = HasCapability("blink");
+  SetUpOutput();
+  // ncurses sends its own start-up (the game's screen, keypad and mouse
+  // modes) with its first refresh; from then on the game draws its frames
+  // itself, and ncurses only reads the keys.
+  refresh();
   AppendRestore("rmcup");
   AppendRestore("cnorm");
   AppendRestore("sgr0");
   AppendRestore("rmkx");
   SetUpSignals();
   HoldStandardError();
-  AudioOpen = OpenAudio();
-  LastValid = false;
   CursorShown = -1;
   Place();
 }
@@ -245,6 +311,10 @@ void TerminalBackend::Close() {
   IsOpen = false;
   if (AudioOpen) CloseAudio();
   AudioOpen = false;
+  Out.Add(Seq.Reset);
+  Out.Add(Seq.OriginalColours);
+  Out.Add(Seq.CursorOn);
+  Out.Send();
   if (MouseOn) mousemask(0, nullptr);
   curs_set(1);
   endwin();
@@ -263,36 +333,32 @@ void TerminalBackend::Close() {
   std::fflush(stdout);
 }
 
-void TerminalBackend::SetUpColours() {
-  if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 256 && COLOR_PAIRS >= 129) {
-    Tier = ColourTier::Palette;
-  } else if (COLORS >= 16 && COLOR_PAIRS >= 129) {
-    Tier = ColourTier::Sixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    Tier = ColourTier::Eight;
-  } else {
-    return;
-  }
-  if (Tier == ColourTier::Eight) {
-    // Pair 0 stands for black on black, so all 64 combinations exist.
-    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-    for (short bg = 0; bg < 8; ++bg) {
-      for (short fg = 0; fg < 8; ++fg) {
-        if (fg + bg > 0)
-          init_pair(static_cast<short>(fg + 8 * bg), BasicColours[fg], BasicColours[bg]);
-      }
-    }
-    return;
-  }
-  for (short bg = 0; bg < 8; ++bg) {
-    for (short fg = 0; fg < 16; ++fg) {
-      const short f = Tier == ColourTier::Palette
-                          ? PaletteColours[fg]
-                          : static_cast<short>(BasicColours[fg & 7] + (fg & 8));
-      const short b = Tier == ColourTier::Palette ? PaletteColours[bg] : BasicColours[bg];
-      init_pair(static_cast<short>(1 + fg + 16 * bg), f, b);
-    }
+void TerminalBackend::SetUpOutput() {
+  Seq.Reset = Capability("sgr0");
+  Seq.Bold = Capability("bold");
+  Seq.Blink = Capability("blink");
+  Seq.Reverse = Capability("rev");
+  Seq.LineDrawingOn = Capability("smacs");
+  Seq.LineDrawingOff = Capability("rmacs");
+  Seq.CursorOff = Capability("civis");
+  Seq.CursorOn = Capability("cnorm");
+  Seq.Clear = Capability("clear");
+  Seq.OriginalColours = Capability("op");
+  AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  const char* setForeground = Capability("setaf");
+  const char* setBackground = Capability("setab");
+  const int colours = tigetnum("colors");
+  if (setForeground == nullptr || setBackground == nullptr) return;
+  Tier = colours >= 256  ? ColourTier::Palette
+         : colours >= 16 ? ColourTier::Sixteen
+         : colours >= 8  ? ColourTier::Eight
+                         : ColourTier::None;
+  if (Tier == ColourTier::None) return;
+  for (int c = 0; c < 16; ++c) {
+    const int basic = BasicColours[c & 7] + (Tier == ColourTier::Sixteen ? (c & 8) : 0);
+    const int index = Tier == ColourTier::Palette ? PaletteColours[c] : basic;
+    std::snprintf(Seq.Fg[c], sizeof Seq.Fg[c], "%s", tiparm(setForeground, index));
+    std::snprintf(Seq.Bg[c], sizeof Seq.Bg[c], "%s", tiparm(setBackground, index));
   }
 }
 
@@ -349,64 +415,122 @@ void TerminalBackend::ReleaseStandardError() {
   HeldErrorFd = -1;
 }
 
-// Works out where the screen sits after a start or a resize; everything is
-// drawn again there.
+// Works out where the screen sits after a start or a resize, and clears the
+// terminal; the next frame draws every cell.
 void TerminalBackend::Place() {
   TooSmall = COLS < ScreenWidth || LINES < ScreenHeight;
   OffsetX = TooSmall ? 0 : (COLS - ScreenWidth) / 2;
   OffsetY = TooSmall ? 0 : (LINES - ScreenHeight) / 2;
-  erase();
+  Out.Add(Seq.Reset);
+  Out.Add(Seq.Clear);
+  Drawing = Pen{};
+  Drawing.Known = true;
+  AtX = AtY = -1;
   LastValid = false;
+  NoticeShown = false;
+}
+
+// The text colours as this terminal can show them: the palette's or the
+// basic colours, bright ones through bold where only eight exist.
+CellLook TerminalBackend::LookOf(uint8_t attr) const {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  CellLook look{fg, bg, false, (attr & 0x80) != 0 && Seq.Blink != nullptr, false};
+  if (Tier == ColourTier::Eight || Tier == ColourTier::None) {
+    look.Fg = fg & 7;
+    look.Bold = (fg & 8) != 0 && Seq.Bold != nullptr;
+  }
+  if (Tier == ColourTier::None) {
+    look.Fg = look.Bg = -1;
+    look.Reverse = bg != 0 && Seq.Reverse != nullptr;
+  }
+  return look;
+}
+
+// Sends only what differs from the pen the terminal holds; an attribute
+// that must go off takes a reset, after which the colours are sent again.
+void TerminalBackend::SetPen(const CellLook& look, bool lineDrawing) {
+  if (!Drawing.Known || (Drawing.Bold && !look.Bold) || (Drawing.Blink && !look.Blink) ||
+      (Drawing.Reverse && !look.Reverse)) {
+    Out.Add(Seq.Reset);
+    Drawing = Pen{};
+    Drawing.Known = true;
+  }
+  if (look.Bold && !Drawing.Bold) Out.Add(Seq.Bold);
+  if (look.Blink && !Drawing.Blink) Out.Add(Seq.Blink);
+  if (look.Reverse && !Drawing.Reverse) Out.Add(Seq.Reverse);
+  Drawing.Bold = look.Bold;
+  Drawing.Blink = look.Blink;
+  Drawing.Reverse = look.Reverse;
+  if (look.Fg >= 0 && look.Fg != Drawing.Fg) Out.Add(Seq.Fg[look.Fg]);
+  if (look.Bg >= 0 && look.Bg != Drawing.Bg) Out.Add(Seq.Bg[look.Bg]);
+  Drawing.Fg = look.Fg;
+  Drawing.Bg = look.Bg;
+  if (lineDrawing != Drawing.LineDrawing)
+    Out.Add(lineDrawing ? Seq.LineDrawingOn : Seq.LineDrawingOff);
+  Drawing.LineDrawing = lineDrawing;
+}
+
+void TerminalBackend::MoveTo(int x, int y) {
+  if (x == AtX && y == AtY) return;
+  Out.Add(tiparm(Capability("cup"), y, x));
+  AtX = x;
+  AtY = y;
 }
 
 void TerminalBackend::DrawCell(int index) {
   const uint8_t code = Console.Screen.Bytes[2 * index];
-  const uint8_t attr = Console.Screen.Bytes[2 * index + 1];
-  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  switch (Tier) {
-    case ColourTier::Palette:
-    case ColourTier::Sixteen:
-      pair = static_cast<short>(1 + fg + 16 * bg);
-      break;
-    case ColourTier::Eight:
-      pair = static_cast<short>((fg & 7) + 8 * bg);
-      if (fg & 8) attrs |= A_BOLD;
-      break;
-    case ColourTier::None:
-      if (bg != 0) attrs |= A_REVERSE;
-      if (fg & 8) attrs |= A_BOLD;
-      break;
-  }
-  if ((attr & 0x80) && CanBlink) attrs |= A_BLINK;
-  const int y = OffsetY + index / ScreenWidth, x = OffsetX + index % ScreenWidth;
-  if (!Unicode) {
+  const int x = OffsetX + index % ScreenWidth, y = OffsetY + index / ScreenWidth;
+  if (AvoidLastCell && x == COLS - 1 && y == LINES - 1) return;
+  char glyph[4];
+  size_t length = 1;
+  bool lineDrawing = false;
+  if (Unicode) {
+    const char32_t c = GlyphOf(code);
+    if (c < 0x80) {
+      glyph[0] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      glyph[0] = static_cast<char>(0xC0 | (c >> 6));
+      glyph[1] = static_cast<char>(0x80 | (c & 0x3F));
+      length = 2;
+    } else {
+      glyph[0] = static_cast<char>(0xE0 | (c >> 12));
+      glyph[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      glyph[2] = static_cast<char>(0x80 | (c & 0x3F));
+      length = 3;
+    }
+  } else {
     // Without Unicode the terminal's own line-drawing set stands in for the
     // frames, and ASCII for the rest.
-    bool lineDrawing = false;
-    const chtype standIn = static_cast<unsigned char>(AsciiStandIn(code, lineDrawing));
-    mvaddch(y, x, (lineDrawing ? NCURSES_ACS(standIn) : standIn) | attrs | COLOR_PAIR(pair));
-    return;
+    glyph[0] = AsciiStandIn(code, lineDrawing);
+    if (lineDrawing) {
+      const chtype mapped = NCURSES_ACS(static_cast<unsigned char>(glyph[0]));
+      lineDrawing = (mapped & A_ALTCHARSET) != 0 && Seq.LineDrawingOn != nullptr;
+      glyph[0] = static_cast<char>(mapped & A_CHARTEXT);
+    }
   }
-  wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(code)), 0};
-  cchar_t cell;
-  setcchar(&cell, text, attrs, pair, nullptr);
-  mvadd_wch(y, x, &cell);
+  MoveTo(x, y);
+  SetPen(LookOf(Console.Screen.Bytes[2 * index + 1]), lineDrawing);
+  Out.Add(glyph, length);
+  ++AtX;
+  if (AtX >= COLS) AtX = AtY = -1;  // where the cursor goes now depends on the terminal
 }
 
 void TerminalBackend::ShowTooSmall() {
   static const char* const Notice[2] = {"Tessarin needs a window of 80 x 25.",
                                         "Please make this one larger."};
-  erase();
+  if (NoticeShown) return;
+  Out.Add(Seq.Reset);
+  Out.Add(Seq.Clear);
+  Drawing = Pen{};
+  Drawing.Known = true;
   for (int i = 0; i < 2; ++i) {
     const int width = static_cast<int>(std::strlen(Notice[i]));
-    const int x = COLS > width ? (COLS - width) / 2 : 0;
-    mvaddnstr(LINES / 2 - 1 + i, x, Notice[i], COLS);
+    Out.Add(
+        tiparm(Capability("cup"), std::max(LINES / 2 - 1 + i, 0), std::max((COLS - width) / 2, 0)));
+    Out.Add(Notice[i], static_cast<size_t>(std::min(width, COLS)));
   }
-  if (CursorShown != 0) curs_set(0);
-  CursorShown = 0;
-  refresh();
+  AtX = AtY = -1;
+  NoticeShown = true;
 }
 
 // The hardware cursor takes the colour of the text under it, so it cannot
@@ -415,40 +539,54 @@ void TerminalBackend::ShowTooSmall() {
 void TerminalBackend::ShowCursor() {
   const int x = Console.CursorX - 1, y = Console.CursorY - 1;
   const uint8_t attr = Console.Screen.Bytes[2 * (y * ScreenWidth + x) + 1];
-  const bool visible =
-      (attr & 0x0F) != ((attr >> 4) & 0x07) && Console.CursorFirstLine <= Console.CursorLastLine;
+  const bool visible = !TooSmall && (attr & 0x0F) != ((attr >> 4) & 0x07) &&
+                       Console.CursorFirstLine <= Console.CursorLastLine;
   if (CursorShown != (visible ? 1 : 0)) {
-    curs_set(visible ? 1 : 0);
+    Out.Add(visible ? Seq.CursorOn : Seq.CursorOff);
     CursorShown = visible ? 1 : 0;
-    leaveok(stdscr, visible ? FALSE : TRUE);
   }
-  if (visible) move(OffsetY + y, OffsetX + x);
+  if (visible) MoveTo(OffsetX + x, OffsetY + y);
+  LastCursorX = Console.CursorX;
+  LastCursorY = Console.CursorY;
 }
 
 void TerminalBackend::Show() {
   if (!IsOpen) return;
   if (TooSmall) {
     ShowTooSmall();
+    ShowCursor();
+    Out.Send();
     return;
   }
-  // Only the cells that changed since the last frame go to ncurses, which
-  // then sends only what the terminal lacks.
-  for (int i = 0; i < ScreenCells; ++i) {
-    if (LastValid && Last.Bytes[2 * i] == Console.Screen.Bytes[2 * i] &&
-        Last.Bytes[2 * i + 1] == Console.Screen.Bytes[2 * i + 1]) {
+  const bool unchanged = LastValid &&
+                         std::memcmp(Last.Bytes, Console.Screen.Bytes, ScreenBytes) == 0 &&
+                         LastCursorX == Console.CursorX && LastCursorY == Console.CursorY;
+  if (unchanged) return;
+  // Only the cells that changed since the last frame are sent.
+  for (int row = 0; row < ScreenHeight; ++row) {
+    const int first = row * ScreenWidth;
+    if (LastValid && std::memcmp(Last.Bytes + 2 * first, Console.Screen.Bytes + 2 * first,
+                                 2 * ScreenWidth) == 0) {
       continue;
     }
-    DrawCell(i);
+    for (int i = first; i < first + ScreenWidth; ++i) {
+      if (LastValid && Last.Bytes[2 * i] == Console.Screen.Bytes[2 * i] &&
+          Last.Bytes[2 * i + 1] == Console.Screen.Bytes[2 * i + 1]) {
+        continue;
+      }
+      DrawCell(i);
+    }
   }
   Last = Console.Screen;
   LastValid = true;
   ShowCursor();
-  refresh();
+  Out.Send();
 }
 
 void TerminalBackend::Decode(int result, wint_t ch) {
   if (result == KEY_CODE_YES) {
     if (ch == KEY_RESIZE) {
+      refresh();  // ncurses repaints its own idea of the resized screen
       Place();
       return;
     }
@@ -538,7 +676,6 @@ bool TerminalBackend::Fetch(bool wait) {
 
 int TerminalBackend::ReadKey() {
   RangSinceKey = false;
-  Show();
   Fetch(true);
   const int key = Pending.front();
   Pending.pop_front();
@@ -550,18 +687,21 @@ bool TerminalBackend::KeyWaiting() {
 }
 
 void TerminalBackend::StartTone(int hz) {
+  // The sound device is opened at the first cue, not before the first frame.
+  if (!AudioTried) {
+    AudioTried = true;
+    AudioOpen = OpenAudio();
+  }
   if (AudioOpen) {
     SetAudioTone(hz);
   } else if (!RangSinceKey) {
     beep();  // one ring a cue where no sound device could be opened
   }
   RangSinceKey = true;
-  ToneRunning = true;
 }
 
 void TerminalBackend::StopTone() {
   if (AudioOpen) SetAudioTone(0);
-  ToneRunning = false;
 }
 
 void TerminalBackend::PauseFor(int ms) {

@@ -3,7 +3,9 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build sanitize format bench clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: play test build sanitize tidy fuzz format bench clean
 
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -22,6 +24,21 @@ test: build
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTESSARIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# clang-tidy over every source the build compiles; any finding fails.
+tidy: build
+	git ls-files '*.cpp' | grep -v libfuzzer_main | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
+
+# Each fuzz target for FUZZ_SECONDS, from a copy of its committed corpus; a
+# crash, a sanitizer report or a broken invariant fails. New inputs that
+# show a fault belong in tests/fuzz/corpus/, where the tests replay them.
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DTESSARIN_FUZZ=ON -DTESSARIN_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_scorefile fuzz_instructionfile fuzz_keystream
+	rm -rf build-fuzz/corpus && cp -r tests/fuzz/corpus build-fuzz/corpus
+	build-fuzz/tests/fuzz_scorefile $(CURDIR)/build-fuzz/corpus/scores -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=$(CURDIR)/build-fuzz/
+	build-fuzz/tests/fuzz_instructionfile $(CURDIR)/build-fuzz/corpus/instructions -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=$(CURDIR)/build-fuzz/
+	build-fuzz/tests/fuzz_keystream $(CURDIR)/build-fuzz/corpus/keys -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=$(CURDIR)/build-fuzz/
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -29,4 +46,4 @@ bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz

@@ -25,8 +25,6 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -363,7 +361,8 @@ Spread SpreadOf(std::vector<double> values) {
   if (values.empty()) return s;
   std::sort(values.begin(), values.end());
   const auto at = [&](double q) {
-    return values[std::min(values.size() - 1, static_cast<size_t>(q * (values.size() - 1) + 0.5))];
+    return values[std::min(values.size() - 1,
+                           static_cast<size_t>(std::lround(q * (values.size() - 1))))];
   };
   s.Min = values.front();
   s.Max = values.back();

@@ -1,6 +1,6 @@
 // terminal.cpp - the console on the player's terminal, through ncursesw; the
 // only file that talks to the terminal library
-#define _XOPEN_SOURCE_EXTENDED 1
+#define _XOPEN_SOURCE_EXTENDED 1  // NOLINT(bugprone-reserved-identifier): curses' wide API
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -79,18 +80,22 @@ void Install(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &action, nullptr);
 }
 
-void AppendRestore(const char* capability) {
-  const char* bytes = tigetstr(capability);
-  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
-  const size_t n = std::strlen(bytes);
-  if (RestoreLength + n >= sizeof RestoreBytes) return;
-  std::memcpy(RestoreBytes + RestoreLength, bytes, n);
-  RestoreLength += n;
+// The terminal's string for a capability, or null where it has none (the
+// library answers -1 for a name that is not a string capability).
+const char* Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return reinterpret_cast<intptr_t>(value) == -1 ? nullptr : value;
 }
 
-bool HasCapability(const char* name) {
-  const char* value = tigetstr(name);
-  return value != nullptr && value != reinterpret_cast<const char*>(-1);
+bool HasCapability(const char* name) { return Capability(name) != nullptr; }
+
+void AppendRestore(const char* capability) {
+  const char* bytes = Capability(capability);
+  if (bytes == nullptr) return;
+  const size_t n = std::strlen(bytes);
+  if (RestoreLength + n >= sizeof RestoreBytes) return;
+  std::copy_n(bytes, n, RestoreBytes + RestoreLength);
+  RestoreLength += n;
 }
 
 // The 256-colour palette entries nearest the sixteen classic text colours.
@@ -205,11 +210,6 @@ struct Sequences {
   const char* OriginalColours;
   char Fg[16][32], Bg[16][32];
 };
-
-const char* Capability(const char* name) {
-  const char* value = tigetstr(name);
-  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
 
 class TerminalBackend : public ConsoleBackend {
  public:

@@ -89,7 +89,7 @@ GoldenScreen LoadGolden(const std::string& name) {
       for (std::string pair; words >> pair;) {
         legend[pair[0]] = static_cast<uint8_t>(std::stoi(pair.substr(2), nullptr, 16));
       }
-    } else if (line.rfind("#", 0) != 0) {
+    } else if (line.rfind('#', 0) != 0) {
       body.push_back(line);
     }
   }

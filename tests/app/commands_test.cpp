@@ -73,7 +73,7 @@ TEST_F(Commands, EachCodeRunsItsCommandWhateverKeyGaveIt) {
     Cursor.LastKey = c.Code;
     RunCommand();
     EXPECT_EQ(Seen, c.Window);
-    EXPECT_EQ(Flags.QuitRequested, c.Code == 0x41 || c.Code == 'A');
+    EXPECT_EQ(Flags.QuitRequested, c.Code == 0x41);
     EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
     EXPECT_EQ(Keys.KeysLeft(), 0u);
   }

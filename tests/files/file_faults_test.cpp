@@ -177,6 +177,7 @@ TEST_F(FileFaults, EveryStepOfEveryOperation) {
 
     EXPECT_EQ(ProgramEntry(), c.Status);
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(Console.Closing.Count));
     for (int i = 0; i < Console.Closing.Count; ++i)
       lines.push_back(Console.Closing.Text[i]);
     EXPECT_EQ(lines, c.Lines);

@@ -120,6 +120,7 @@ TEST_F(Instructions, ViewerScrollsWithinTheLinesRead) {
     ShowInstructions();
     EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
     std::vector<int> expected;
+    expected.reserve(10);
     for (int i = 0; i < 10; ++i)
       expected.push_back(c.Top + i <= c.FileLines ? c.Top + i : 0);
     EXPECT_EQ(Rows, expected);

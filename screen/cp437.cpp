@@ -61,7 +61,7 @@ char AsciiStandIn(uint8_t code, bool& lineDrawing) {
 
 int Cp437Of(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
-  for (int code = 0x80; code < 256; ++code) {
+  for (int code = 0x7F; code < 256; ++code) {
     if (Glyphs[code] == glyph) return code;
   }
   return -1;

@@ -258,6 +258,21 @@ class Looks(unittest.TestCase):
                 finally:
                     s.close()
 
+    def test_control_bytes_from_the_score_file_show_as_glyphs(self):
+        def record(text):
+            return bytes([len(text)]) + text + bytes(255 - len(text))
+        name = b"\x1b[2J\x07\x1b]0;x\x07\x9b"
+        table = (record(name) + record(b"9")) + (record(b"nobody") + record(b"0")) * 9
+        s = start(files={"tessarin.ins": INSTRUCTIONS, "tessarin.scr": table})
+        try:
+            s.keys("F6")
+            lines = s.wait_for_text("TESSARIN High Scores")
+            self.assertIn("\u2190[2J\u2022\u2190]0;x\u2022\u00a2", lines[7])
+            self.assertIn("TESSARIN by Brennomark", lines[1])  # nothing cleared the screen
+            self.assertEqual(s.pane("#{pane_title}") != "x", True)
+        finally:
+            s.close()
+
     def test_hint_marks_blink(self):
         s = start()
         try:

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +87,9 @@ const char* Capability(const char* name) {
   return reinterpret_cast<intptr_t>(value) == -1 ? nullptr : value;
 }
 
-bool HasCapability(const char* name) { return Capability(name) != nullptr; }
+bool HasCapability(const char* name) {
+  return Capability(name) != nullptr;
+}
 
 void AppendRestore(const char* capability) {
   const char* bytes = Capability(capability);
@@ -243,6 +245,7 @@ class TerminalBackend : public ConsoleBackend {
   void WaitForInput();
   void CheckSignals();
   void DropKeysButBreak();
+  void TakeInWaitingInput();
   void PauseFor(int ms);
 
   bool IsOpen = false;
@@ -610,8 +613,8 @@ void TerminalBackend::Decode(int result, wint_t ch) {
     return;
   }
   switch (ch) {
-    case 3:  // Ctrl-C, a byte of its own in raw mode
-      Pending.push_back(UserBreak);
+    case 3:  // Ctrl-C, a byte of its own in raw mode: it goes ahead of any key
+      Pending.push_front(UserBreak);
       return;
     case 10:
       Pending.push_back(Key::Enter);
@@ -674,8 +677,19 @@ bool TerminalBackend::Fetch(bool wait) {
   }
 }
 
+// A break acts at the next key read, ahead of keys typed before it, so all
+// the terminal has already sent is taken in before a key is handed out.
+void TerminalBackend::TakeInWaitingInput() {
+  wint_t ch = 0;
+  for (int result; (result = get_wch(&ch)) != ERR;)
+    Decode(result, ch);
+  if (TooSmall) DropKeysButBreak();
+  if (TooSmall || !LastValid) Show();
+}
+
 int TerminalBackend::ReadKey() {
   RangSinceKey = false;
+  TakeInWaitingInput();
   Fetch(true);
   const int key = Pending.front();
   Pending.pop_front();

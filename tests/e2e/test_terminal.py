@@ -57,11 +57,15 @@ def play_to_the_end(s):
                       if lines[2 * r + 2][4 * c + 22] == "\u25a0")
         s.keys("x")
         s.wait_for(lambda l: not any("\u25a0" in line for line in l), what="the hints to go")
-        moves = ["Right"] * ((target[0] - col) % 12) + ["Down"] * ((target[1] - row) % 8)
-        for key in moves + ["Enter"]:
+        # One key at a time, each waited for: two keys waiting at once would
+        # count as typed ahead, and the first be dropped.
+        while (col, row) != target:
+            key = "Right" if col != target[0] else "Down"
             s.keys(key)
-            time.sleep(0.005)
-        col, row = target
+            want = (col % 12 + 1, row) if key == "Right" else (col, row % 8 + 1)
+            s.wait_for(lambda l: frame_cell(l) == want, what="the frame on %s" % (want,))
+            col, row = want
+        s.keys("Enter")
         left = lines[6][16:19]
         lines = s.wait_for(lambda l: l[6][16:19] != left or any("Game Over!" in x for x in l),
                            what="the tile to be placed")

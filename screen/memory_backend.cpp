@@ -1,10 +1,6 @@
 // memory_backend.cpp - the scripted console of the tests
 #include "screen/memory_backend.h"
 
-void MemoryBackend::Open() {
-  ++Opens;
-}
-
 void MemoryBackend::Close() {
   ++Closes;
 }
@@ -12,8 +8,6 @@ void MemoryBackend::Close() {
 void MemoryBackend::Show() {
   ++Shows;
   Shown = Console.Screen;
-  ShownCursorX = Console.CursorX;
-  ShownCursorY = Console.CursorY;
 }
 
 int MemoryBackend::ReadKey() {

@@ -26,7 +26,6 @@ class MemoryBackend : public ConsoleBackend {
   // The script entry that stands for Ctrl-C at that point of the typing.
   static constexpr int Break = -1;
 
-  void Open() override;
   void Close() override;
   void Show() override;
   int ReadKey() override;
@@ -54,14 +53,13 @@ class MemoryBackend : public ConsoleBackend {
   uint64_t Clock = 1;
   uint8_t StartAttribute = 0x07;
   std::vector<ToneEvent> Tones;
-  int Opens = 0, Closes = 0, Shows = 0, KeyReads = 0;
+  int Closes = 0, Shows = 0, KeyReads = 0;
   int PausedMs = 0;
   // Called at every key read before the key is taken: lets a test look at
   // the screen at the moment the game waits.
   void (*OnKeyWait)(MemoryBackend&) = nullptr;
   // The screen as it stood at the last Show.
   TextScreen Shown{};
-  int16_t ShownCursorX = 1, ShownCursorY = 1;
 
  private:
   std::deque<std::deque<int>> Presses;

@@ -82,6 +82,12 @@ void Discard(DataFile& file) {
   if (file.TempName[0] != '\0') ::unlink(file.TempName);
 }
 
+// Gives up on the file, removing a half-written replacement, and raises.
+[[noreturn]] void DiscardAndFail(DataFile& file, int16_t code) {
+  Discard(file);
+  Fail(file, code);
+}
+
 }  // namespace
 
 // The codes a failed file operation raises:
@@ -133,9 +139,7 @@ size_t ReadBytes(DataFile& file, uint8_t* buffer, size_t size) {
     const ssize_t got = SysRead(file.Fd, buffer, size);
     if (got >= 0) return static_cast<size_t>(got);
     if (errno == EINTR) continue;
-    const int16_t code = CodeForErrno(errno, false);
-    Discard(file);
-    Fail(file, code);
+    DiscardAndFail(file, CodeForErrno(errno, false));
   }
 }
 
@@ -144,8 +148,7 @@ void ReadRecord(DataFile& file, Record& record) {
   while (have < RecordSize) {
     const size_t got = ReadBytes(file, record + have, RecordSize - have);
     if (got == 0) {
-      Discard(file);
-      Fail(file, ErrorCode::ReadShort);
+      DiscardAndFail(file, ErrorCode::ReadShort);
     }
     have += got;
   }
@@ -180,20 +183,14 @@ void WriteRecord(DataFile& file, const Record& record) {
     const ssize_t put = SysWrite(file.Fd, record + done, RecordSize - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      const int16_t code = put == 0 ? ErrorCode::WriteShort : CodeForErrno(errno, true);
-      Discard(file);
-      Fail(file, code);
+      DiscardAndFail(file, put == 0 ? ErrorCode::WriteShort : CodeForErrno(errno, true));
     }
     done += static_cast<size_t>(put);
   }
 }
 
 void CommitReplacement(DataFile& file) {
-  auto failNow = [&file] {
-    const int16_t code = CodeForErrno(errno, true);
-    Discard(file);
-    Fail(file, code);
-  };
+  auto failNow = [&file] { DiscardAndFail(file, CodeForErrno(errno, true)); };
   if (SysCall(FileStep::Flush, [&] { return ::fsync(file.Fd); }) < 0) failNow();
   const int real = ::close(file.Fd);
   const int closed = SysCall(FileStep::Close, [real] { return real; });

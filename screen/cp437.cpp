@@ -59,6 +59,22 @@ char AsciiStandIn(uint8_t code, bool& lineDrawing) {
   return StandIns[code >> 4][code & 0x0F];
 }
 
+int Utf8Of(char32_t glyph, char (&bytes)[4]) {
+  if (glyph < 0x80) {
+    bytes[0] = static_cast<char>(glyph);
+    return 1;
+  }
+  if (glyph < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (glyph >> 6));
+    bytes[1] = static_cast<char>(0x80 | (glyph & 0x3F));
+    return 2;
+  }
+  bytes[0] = static_cast<char>(0xE0 | (glyph >> 12));
+  bytes[1] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | (glyph & 0x3F));
+  return 3;
+}
+
 int Cp437Of(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
   for (int code = 0x7F; code < 256; ++code) {

@@ -13,5 +13,9 @@ char32_t GlyphOf(uint8_t code);
 // line-drawing set (q for ─, x for │, l for ┌ ...).
 char AsciiStandIn(uint8_t code, bool& lineDrawing);
 
+// Writes a glyph as UTF-8 and returns how many bytes it took (1 to 3; every
+// glyph of the chart lies below U+10000).
+int Utf8Of(char32_t glyph, char (&bytes)[4]);
+
 // The code page 437 character a typed Unicode character stands for, or -1.
 int Cp437Of(char32_t glyph);

@@ -210,6 +210,7 @@ struct Sequences {
   const char* CursorOn;
   const char* Clear;
   const char* OriginalColours;
+  const char* MoveCursor;  // takes a line and a column
   char Fg[16][32], Bg[16][32];
 };
 
@@ -246,6 +247,8 @@ class TerminalBackend : public ConsoleBackend {
   void CheckSignals();
   void DropKeysButBreak();
   void TakeInWaitingInput();
+  // Takes in one key the terminal has already sent, if there is one.
+  bool TakeInOneKey();
   void PauseFor(int ms);
 
   bool IsOpen = false;
@@ -347,6 +350,7 @@ void TerminalBackend::SetUpOutput() {
   Seq.CursorOn = Capability("cnorm");
   Seq.Clear = Capability("clear");
   Seq.OriginalColours = Capability("op");
+  Seq.MoveCursor = Capability("cup");
   AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   const char* setForeground = Capability("setaf");
   const char* setBackground = Capability("setab");
@@ -475,7 +479,7 @@ void TerminalBackend::SetPen(const CellLook& look, bool lineDrawing) {
 
 void TerminalBackend::MoveTo(int x, int y) {
   if (x == AtX && y == AtY) return;
-  Out.Add(tiparm(Capability("cup"), y, x));
+  Out.Add(tiparm(Seq.MoveCursor, y, x));
   AtX = x;
   AtY = y;
 }
@@ -488,19 +492,7 @@ void TerminalBackend::DrawCell(int index) {
   size_t length = 1;
   bool lineDrawing = false;
   if (Unicode) {
-    const char32_t c = GlyphOf(code);
-    if (c < 0x80) {
-      glyph[0] = static_cast<char>(c);
-    } else if (c < 0x800) {
-      glyph[0] = static_cast<char>(0xC0 | (c >> 6));
-      glyph[1] = static_cast<char>(0x80 | (c & 0x3F));
-      length = 2;
-    } else {
-      glyph[0] = static_cast<char>(0xE0 | (c >> 12));
-      glyph[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      glyph[2] = static_cast<char>(0x80 | (c & 0x3F));
-      length = 3;
-    }
+    length = static_cast<size_t>(Utf8Of(GlyphOf(code), glyph));
   } else {
     // Without Unicode the terminal's own line-drawing set stands in for the
     // frames, and ASCII for the rest.
@@ -529,7 +521,7 @@ void TerminalBackend::ShowTooSmall() {
   for (int i = 0; i < 2; ++i) {
     const int width = static_cast<int>(std::strlen(Notice[i]));
     Out.Add(
-        tiparm(Capability("cup"), std::max(LINES / 2 - 1 + i, 0), std::max((COLS - width) / 2, 0)));
+        tiparm(Seq.MoveCursor, std::max(LINES / 2 - 1 + i, 0), std::max((COLS - width) / 2, 0)));
     Out.Add(Notice[i], static_cast<size_t>(std::min(width, COLS)));
   }
   AtX = AtY = -1;
@@ -663,28 +655,28 @@ bool TerminalBackend::Fetch(bool wait) {
   for (;;) {
     CheckSignals();
     if (!Pending.empty()) return true;
-    wint_t ch = 0;
-    const int result = get_wch(&ch);
-    if (result != ERR) {
-      const bool wasTooSmall = TooSmall;
-      Decode(result, ch);
-      if (TooSmall) DropKeysButBreak();  // the player cannot see what a key would do
-      if (wasTooSmall || TooSmall || !LastValid) Show();
-      continue;
-    }
+    if (TakeInOneKey()) continue;
     if (!wait) return false;
     WaitForInput();
   }
 }
 
+bool TerminalBackend::TakeInOneKey() {
+  wint_t ch = 0;
+  const int result = get_wch(&ch);
+  if (result == ERR) return false;
+  const bool wasTooSmall = TooSmall;
+  Decode(result, ch);
+  if (TooSmall) DropKeysButBreak();  // the player cannot see what a key would do
+  if (wasTooSmall || TooSmall || !LastValid) Show();
+  return true;
+}
+
 // A break acts at the next key read, ahead of keys typed before it, so all
 // the terminal has already sent is taken in before a key is handed out.
 void TerminalBackend::TakeInWaitingInput() {
-  wint_t ch = 0;
-  for (int result; (result = get_wch(&ch)) != ERR;)
-    Decode(result, ch);
-  if (TooSmall) DropKeysButBreak();
-  if (TooSmall || !LastValid) Show();
+  while (TakeInOneKey()) {
+  }
 }
 
 int TerminalBackend::ReadKey() {

@@ -25,17 +25,55 @@ void PutPlaceholderInstructions() {
 
 const char* Cause(int16_t code) {
   switch (code) {
+    case ErrorCode::FolderMissing:
+      return "the folder is gone";
     case ErrorCode::AccessDenied:
       return "access denied";
     case ErrorCode::ReadShort:
       return "file is too short";
+    case ErrorCode::WriteShort:
+      return "the disk is full";
     case ErrorCode::InputOutput:
       return "input/output error";
     case ErrorCode::WriteProtected:
       return "the disk is write-protected";
+    case ErrorCode::NotPlainFile:
+      return "not a plain file";
+    case ErrorCode::ForeignLink:
+      return "a link owned by another user, not followed";
+    case ErrorCode::TooLarge:
+      return "the file size limit is too small";
     default:
       return "cannot be read";
   }
+}
+
+// The line that tells the player a save failed, and why.
+const char* SaveFailedLine(int16_t code) {
+  switch (code) {
+    case ErrorCode::WriteProtected:
+      return "Write protect error - scores not saved.";
+    case ErrorCode::WriteShort:
+      return "Disk full - scores not saved.";
+    case ErrorCode::AccessDenied:
+      return "Access denied - scores not saved.";
+    case ErrorCode::InputOutput:
+      return "Disk error - scores not saved.";
+    case ErrorCode::FolderMissing:
+      return "Folder missing - scores not saved.";
+    case ErrorCode::NotPlainFile:
+      return "Not a plain file - scores not saved.";
+    case ErrorCode::ForeignLink:
+      return "Link not followed - scores not saved.";
+    case ErrorCode::TooLarge:
+      return "File size limit - scores not saved.";
+    default:
+      return "File error - scores not saved.";
+  }
+}
+
+bool SaveFailed(const FatalError& failure) {
+  return !failure.Reading && std::strcmp(failure.File, ScoreFileName) == 0;
 }
 
 // A file that exists but cannot be read fails again in every new episode,
@@ -74,10 +112,14 @@ int16_t ExitHandler(FatalError ending) {
           Flags.ScoresLoaded = true;
           CreateDefaultScores();
         }
-      } else if (ending.Code == ErrorCode::WriteProtected) {
-        WriteLine("Write protect error - scores not saved.");
+      } else if (SaveFailed(ending)) {
+        WriteLine(SaveFailedLine(ending.Code));
       }
     } catch (const FatalError& failure) {
+      // The score file could not be created: nothing was drawn, so the
+      // player reads why on the terminal once it is restored.
+      std::snprintf(ExitNote, sizeof ExitNote, "%s: cannot be created: %s (error %d)", failure.File,
+                    Cause(failure.Code), failure.Code);
       return failure.Code;
     }
     const int16_t previous = ending.Code;
@@ -98,8 +140,9 @@ int EndOnSignal(const TerminationRequest& request) {
   if (!Flags.ScoresSaved) {
     try {
       SaveScores();
-    } catch (const FatalError&) {
-      // Nothing more can be done on the way out; the old file is still whole.
+    } catch (const FatalError& failure) {
+      // The old file is still whole; the player is told on the way out.
+      std::snprintf(ExitNote, sizeof ExitNote, "%s", SaveFailedLine(failure.Code));
     }
   }
   return 128 + request.Signal;

@@ -17,13 +17,17 @@ struct FatalError {
 // The codes a FatalError carries. Every one is positive: the exit handler
 // opens a new episode for any code above zero.
 namespace ErrorCode {
-constexpr int16_t FileNotFound = 2;
+constexpr int16_t FileNotFound = 2;   // a file to be read does not exist; reading alone
+constexpr int16_t FolderMissing = 3;  // a file to be written has no folder any more
 constexpr int16_t AccessDenied = 5;
 constexpr int16_t ReadShort = 100;       // a record read whole came up short
 constexpr int16_t WriteShort = 101;      // a record written whole came up short; disk full
 constexpr int16_t WriteProtected = 150;  // read-only file system or folder on create or write
 constexpr int16_t InputOutput = 160;     // the device reported an input/output error
 constexpr int16_t OtherFileError = 161;  // any other failure of the file system
+constexpr int16_t NotPlainFile = 162;    // a pipe, device or folder where a data file belongs
+constexpr int16_t ForeignLink = 163;     // a link the game does not follow: another user's
+constexpr int16_t TooLarge = 164;        // the file size limit is below the file's size
 constexpr int16_t UserBreak = 255;       // Ctrl-C
 }  // namespace ErrorCode
 

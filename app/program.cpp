@@ -1,6 +1,7 @@
 // program.cpp - the program entry, StartUp and the turn loop
 #include "app/program.h"
 
+#include <csignal>
 #include <cstring>
 
 #include "app/commands.h"
@@ -59,6 +60,9 @@ void EndOfGame() {
 }  // namespace
 
 int ProgramEntry() {
+  // A file size limit makes a save fail like any other, instead of ending
+  // the game with the terminal left as the game had set it.
+  std::signal(SIGXFSZ, SIG_IGN);
   InitConsole();
   Flags.ScoresLoaded = false;
   Flags.InstructionsLoaded = false;
@@ -112,6 +116,7 @@ void ResetProgramState() {
   std::memset(&Cursor, 0, sizeof Cursor);
   std::memset(&Layout, 0, sizeof Layout);
   HighScoreTable = {};
+  ScoreFile = {};
   InstructionText = {};
   SavedScreen = {};
   ResetExitHandler();

@@ -1,10 +1,11 @@
-// file_io.cpp - opening, reading, writing and replacing the data files
+// file_io.cpp - opening and reading the data files, the error codes, and the
+// system calls under them with their fault injection
 #include "files/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,8 +15,27 @@ namespace {
 
 FileFault Faults[static_cast<int>(FileStep::Count)];
 
-// Answers whether this call of the step is to fail, and with which errno
-// (0 for a short transfer).
+[[noreturn]] void Fail(const DataFile& file, int16_t code) {
+  throw FatalError{code, file.Name, file.Reading};
+}
+
+[[noreturn]] void FailReading(const DataFile& file, int error) {
+  Fail(file, CodeForErrno(error, false));
+}
+
+void Discard(DataFile& file) {
+  if (file.Fd >= 0) ::close(file.Fd);
+  file.Fd = -1;
+}
+
+// Gives up on the file and raises.
+[[noreturn]] void DiscardAndFail(DataFile& file, int16_t code) {
+  Discard(file);
+  Fail(file, code);
+}
+
+}  // namespace
+
 bool FaultNow(FileStep step, int& error) {
   FileFault& fault = Faults[static_cast<int>(step)];
   if (fault.Times <= 0) return false;
@@ -28,7 +48,6 @@ bool FaultNow(FileStep step, int& error) {
   return true;
 }
 
-// Each wrapper answers like the system call, or fails as a test asked.
 int SysOpen(FileStep step, const char* path, int flags, mode_t mode) {
   int error = 0;
   if (FaultNow(step, error)) {
@@ -48,68 +67,44 @@ ssize_t SysRead(int fd, void* buffer, size_t size) {
   return ::read(fd, buffer, size);
 }
 
-ssize_t SysWrite(int fd, const void* buffer, size_t size) {
+ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset) {
   int error = 0;
   if (FaultNow(FileStep::Write, error)) {
-    if (error == 0) return ::write(fd, buffer, size > 1 ? size / 2 : size);
+    if (error == 0) return ::pwrite(fd, buffer, size > 1 ? size / 2 : size, offset);
     errno = error;
     return -1;
   }
-  return ::write(fd, buffer, size);
+  return ::pwrite(fd, buffer, size, offset);
 }
-
-template <typename Call>
-int SysCall(FileStep step, Call call) {
-  int error = 0;
-  if (FaultNow(step, error)) {
-    errno = error;
-    return -1;
-  }
-  return call();
-}
-
-[[noreturn]] void Fail(const DataFile& file, int16_t code) {
-  throw FatalError{code, file.Name, file.Reading};
-}
-
-[[noreturn]] void FailWithErrno(const DataFile& file, bool creating) {
-  Fail(file, CodeForErrno(errno, creating));
-}
-
-void Discard(DataFile& file) {
-  if (file.Fd >= 0) ::close(file.Fd);
-  file.Fd = -1;
-  if (file.TempName[0] != '\0') ::unlink(file.TempName);
-}
-
-// Gives up on the file, removing a half-written replacement, and raises.
-[[noreturn]] void DiscardAndFail(DataFile& file, int16_t code) {
-  Discard(file);
-  Fail(file, code);
-}
-
-}  // namespace
 
 // The codes a failed file operation raises:
 //
 //   errno            code  meaning to the game
 //   ENOENT             2   the file to read does not exist
+//                      3   ... when writing: its folder is gone (also ENOTDIR)
 //   EACCES, EPERM      5   access denied: a read-only or unreadable file
-//                    150   ... when creating: the folder is write-protected
+//                    150   ... when writing: the folder or file is write-protected
 //   EROFS            150   the disk is write-protected
 //   ENOSPC, EDQUOT   101   the disk is full (also a write that stops short)
 //   (end of file)    100   a record read whole came up short
 //   EIO              160   the device failed
+//   EISDIR           162   not a plain file (also a pipe or a device, told by fstat)
+//   ELOOP            163   a link the game does not follow
+//   EFBIG            164   past the file size limit
 //   anything else    161
 //
-// EINTR is no failure: the call is made again.
-int16_t CodeForErrno(int error, bool creating) {
+// EINTR is no failure: the call is made again. Code 2 comes from reading
+// alone: it starts the recovery that writes a default table, which a failed
+// save must never do.
+int16_t CodeForErrno(int error, bool writing) {
   switch (error) {
     case ENOENT:
-      return ErrorCode::FileNotFound;
+      return writing ? ErrorCode::FolderMissing : ErrorCode::FileNotFound;
+    case ENOTDIR:
+      return writing ? ErrorCode::FolderMissing : ErrorCode::OtherFileError;
     case EACCES:
     case EPERM:
-      return creating ? ErrorCode::WriteProtected : ErrorCode::AccessDenied;
+      return writing ? ErrorCode::WriteProtected : ErrorCode::AccessDenied;
     case EROFS:
       return ErrorCode::WriteProtected;
     case ENOSPC:
@@ -117,20 +112,74 @@ int16_t CodeForErrno(int error, bool creating) {
       return ErrorCode::WriteShort;
     case EIO:
       return ErrorCode::InputOutput;
+    case EISDIR:
+      return ErrorCode::NotPlainFile;
+    case ELOOP:
+      return ErrorCode::ForeignLink;
+    case EFBIG:
+      return ErrorCode::TooLarge;
     default:
       return ErrorCode::OtherFileError;
   }
 }
 
-DataFile OpenForReading(const char* name, bool alsoWriting) {
+void ResolveOwnLinks(const char* name, bool reading, FilePath& path) {
+  std::snprintf(path, sizeof path, "%s", name);
+  for (int hop = 0;; ++hop) {
+    struct stat link;
+    if (::lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return;
+    if (link.st_uid != ::geteuid() || hop == 16) {
+      throw FatalError{ErrorCode::ForeignLink, name, reading};
+    }
+    FilePath target;
+    const ssize_t length = ::readlink(path, target, sizeof target - 1);
+    if (length < 0) throw FatalError{CodeForErrno(errno, !reading), name, reading};
+    target[length] = '\0';
+    if (target[0] == '/') {
+      std::memcpy(path, target, static_cast<size_t>(length) + 1);
+      continue;
+    }
+    FilePath folder;
+    FolderOf(path, folder);
+    const size_t folderLength = std::strlen(folder);
+    if (folderLength + 1 + static_cast<size_t>(length) >= sizeof path) {
+      throw FatalError{CodeForErrno(ENAMETOOLONG, !reading), name, reading};
+    }
+    std::memcpy(path, folder, folderLength);
+    path[folderLength] = '/';
+    std::memcpy(path + folderLength + 1, target, static_cast<size_t>(length) + 1);
+  }
+}
+
+void FolderOf(const char* path, FilePath& folder) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::snprintf(folder, sizeof folder, ".");
+  } else if (slash == path) {
+    std::snprintf(folder, sizeof folder, "/");
+  } else {
+    std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - path), path);
+  }
+}
+
+DataFile OpenForReading(const char* name, const char* path, bool alsoWriting) {
   DataFile file;
   file.Name = name;
   file.Reading = true;
-  const int flags = (alsoWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  // Without blocking, so that a pipe in the file's place cannot stop the
+  // game before fstat has told it from a file.
+  const int flags = (alsoWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   do {
-    file.Fd = SysOpen(FileStep::Open, name, flags, 0);
+    file.Fd = SysOpen(FileStep::Open, path, flags, 0);
   } while (file.Fd < 0 && errno == EINTR);
-  if (file.Fd < 0) FailWithErrno(file, false);
+  if (file.Fd < 0) FailReading(file, errno);
+  struct stat status;
+  if (::fstat(file.Fd, &status) != 0) {
+    const int error = errno;
+    Discard(file);
+    FailReading(file, error);
+  }
+  if (!S_ISREG(status.st_mode)) DiscardAndFail(file, ErrorCode::NotPlainFile);
   return file;
 }
 
@@ -155,56 +204,12 @@ void ReadRecord(DataFile& file, Record& record) {
 }
 
 void CloseFile(DataFile& file) {
-  const int real = ::close(file.Fd);  // the descriptor is gone whatever is reported
+  // The descriptor is gone whatever close reports, even on EINTR, so it is
+  // never closed twice.
+  const int real = ::close(file.Fd);
   const int result = SysCall(FileStep::Close, [real] { return real; });
   file.Fd = -1;
-  if (result < 0 && errno != EINTR) FailWithErrno(file, false);
-}
-
-DataFile CreateReplacement(const char* name) {
-  DataFile file;
-  file.Name = name;
-  std::snprintf(file.TempName, sizeof file.TempName, "%s.new", name);
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-  do {
-    file.Fd = SysOpen(FileStep::Create, file.TempName, flags, 0666);
-  } while (file.Fd < 0 && errno == EINTR);
-  if (file.Fd < 0) {
-    const int16_t code = CodeForErrno(errno, true);
-    file.TempName[0] = '\0';  // nothing of ours to remove
-    Fail(file, code);
-  }
-  return file;
-}
-
-void WriteRecord(DataFile& file, const Record& record) {
-  size_t done = 0;
-  while (done < RecordSize) {
-    const ssize_t put = SysWrite(file.Fd, record + done, RecordSize - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      DiscardAndFail(file, put == 0 ? ErrorCode::WriteShort : CodeForErrno(errno, true));
-    }
-    done += static_cast<size_t>(put);
-  }
-}
-
-void CommitReplacement(DataFile& file) {
-  auto failNow = [&file] { DiscardAndFail(file, CodeForErrno(errno, true)); };
-  if (SysCall(FileStep::Flush, [&] { return ::fsync(file.Fd); }) < 0) failNow();
-  const int real = ::close(file.Fd);
-  const int closed = SysCall(FileStep::Close, [real] { return real; });
-  file.Fd = -1;
-  if (closed < 0 && errno != EINTR) failNow();
-  if (SysCall(FileStep::Rename, [&] { return ::rename(file.TempName, file.Name); }) < 0) failNow();
-  file.TempName[0] = '\0';
-  // Make the rename itself last; a folder that cannot be flushed is no
-  // failure of the save.
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  if (result < 0 && errno != EINTR) FailReading(file, errno);
 }
 
 void InjectFileFault(FileStep step, FileFault fault) {

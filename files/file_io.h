@@ -2,41 +2,74 @@
 // tested as the call returns, and a failure raises a FatalError with its code
 #pragma once
 
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
 constexpr int RecordSize = 256;
 using Record = uint8_t[RecordSize];
 
-// An open data file. A replacement is written under a temporary name beside
-// the real one and renamed over it only once it is complete, so the file
-// that was there stays whole until then.
+// Room for a data file's path once the player's own links are followed.
+constexpr int PathSize = 4096;
+using FilePath = char[PathSize];
+
+// An open data file, only ever a plain file: a pipe, a device or a folder in
+// its place is refused before anything waits on it.
 struct DataFile {
   int Fd = -1;
-  const char* Name = "";
+  const char* Name = "";  // the name the player knows it by, for messages
   bool Reading = false;
-  char TempName[64] = {};
 };
 
-DataFile OpenForReading(const char* name, bool alsoWriting);
+// The file a data file's name stands for: links the player owns are followed
+// (a relative link from the folder it lies in); a link owned by anyone else
+// is refused with ForeignLink, so that another user cannot make the game read
+// or write a file of the player's through it. Names that do not exist are
+// returned as they are, for the caller to open or create.
+void ResolveOwnLinks(const char* name, bool reading, FilePath& path);
+// The folder a path lies in: "." for a bare name.
+void FolderOf(const char* path, FilePath& folder);
+
+DataFile OpenForReading(const char* name, const char* path, bool alsoWriting);
 // Reads one whole record; a file that ends first raises 100.
 void ReadRecord(DataFile& file, Record& record);
 // Reads up to size bytes; 0 at the end of the file.
 size_t ReadBytes(DataFile& file, uint8_t* buffer, size_t size);
 void CloseFile(DataFile& file);
 
-DataFile CreateReplacement(const char* name);
-// Writes one whole record; a disk that fills first raises 101.
-void WriteRecord(DataFile& file, const Record& record);
-// Flushes the replacement to the disk and renames it over the real file.
-void CommitReplacement(DataFile& file);
+// Puts `bytes` in place of the file at `path` (already resolved), keeping the
+// old contents whole if anything fails:
+// - normally as a new file beside it, under a name no other game uses,
+//   flushed and renamed over it, with the old file's permission bits and,
+//   where the player may set them, its owner and group;
+// - where no new file can be made beside it (a folder the player may not
+//   write, no room for a second file) or the file has other hard links, by
+//   rewriting the file itself, but only once every block it needs is
+//   allocated and the file size limit allows it, so that it cannot stop
+//   half-way for want of room.
+void ReplaceFileContents(const char* name, const char* path, const uint8_t* bytes, size_t size);
 
-// The FatalError code for a failed call's errno.
-int16_t CodeForErrno(int error, bool creating);
+// An advisory lock on an existing file, held by the descriptor: another game
+// saving into the same file waits for it. Fd is -1 when the file is missing
+// or stayed locked for longer than waitMs; the caller then goes on unlocked.
+struct FileLock {
+  int Fd = -1;
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+};
+void LockFile(const char* path, int waitMs, FileLock& lock);
+
+// The FatalError code for a failed call's errno: reading, or creating,
+// writing, flushing and renaming.
+int16_t CodeForErrno(int error, bool writing);
 
 // Fault injection, for tests: the next calls of one step fail with an errno
 // of the caller's choice, or a write comes back short.
-enum class FileStep { Open, Create, Read, Write, Flush, Rename, Close, Count };
+enum class FileStep { Open, Create, Read, Write, Flush, Rename, Close, Allocate, Truncate, Count };
 
 struct FileFault {
   int SkipCalls;  // calls of the step that still succeed before the fault
@@ -46,3 +79,20 @@ struct FileFault {
 
 void InjectFileFault(FileStep step, FileFault fault);
 void ClearFileFaults();
+
+// The system calls under the data files, each answering as the system does
+// or failing as a test asked.
+int SysOpen(FileStep step, const char* path, int flags, mode_t mode);
+ssize_t SysRead(int fd, void* buffer, size_t size);
+ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset);
+bool FaultNow(FileStep step, int& error);
+
+template <typename Call>
+int SysCall(FileStep step, Call call) {
+  int error = 0;
+  if (FaultNow(step, error)) {
+    errno = error;
+    return -1;
+  }
+  return call();
+}

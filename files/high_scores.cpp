@@ -14,15 +14,6 @@ namespace {
 
 constexpr int16_t TableAttr = 0x5F;  // white on magenta
 
-// The smallest rank whose points are strictly below the score, or 0: an
-// equal score goes below the entry it equals.
-int16_t InsertionRank(int16_t score) {
-  for (int16_t k = 1; k <= TableSize; ++k) {
-    if (HighScoreTable.Entries[k].Points < score) return k;
-  }
-  return 0;
-}
-
 void ShowEntry(int16_t k) {
   const HighScoreEntry& entry = HighScoreTable.Entries[k];
   const int16_t y = 7 + k;
@@ -37,14 +28,14 @@ void ShowEntry(int16_t k) {
 }  // namespace
 
 void RecordHighScore() {
-  const int16_t k = InsertionRank(Game.Score);
+  const int16_t k = InsertionRank(HighScoreTable, Game.Score);
   if (k == 0) return;
-  for (int16_t j = TableSize; j >= k + 1; --j)
-    HighScoreTable.Entries[j] = HighScoreTable.Entries[j - 1];
-  HighScoreTable.Entries[k].Points = Game.Score;
   // Until the player has typed a name the entry has none, rather than the
   // name of the entry it pushed down, should the entry outlive a break.
-  HighScoreTable.Entries[k].Name = ShortText{};
+  InsertEntry(HighScoreTable, k, HighScoreEntry{ShortText{}, Game.Score});
+  for (int16_t j = TableSize; j >= k + 1; --j)
+    ScoreFile.MadeThisRun[j] = ScoreFile.MadeThisRun[j - 1];
+  ScoreFile.MadeThisRun[k] = true;
   Flags.ScoresUnsaved = true;
   SaveScreen();
   DrawWindow(20, 7, 60, 13, 15, 4, 4);

@@ -65,7 +65,7 @@ KeyCode ReadViewerKey() {
 
 void LoadInstructions() {
   Flags.ReadingInstructions = true;
-  DataFile file = OpenForReading(InstructionFileName, false);
+  DataFile file = OpenForReading(InstructionFileName, InstructionFileName, false);
   CharReader reader(file);
   int16_t n = 0;
   do {

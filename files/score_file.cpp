@@ -1,6 +1,9 @@
 // score_file.cpp - reading and writing the score file
 #include "files/score_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +11,7 @@
 #include "files/file_io.h"
 
 HighScoreTableRecord HighScoreTable;
+ScoreFileRecord ScoreFile;
 
 namespace {
 
@@ -22,20 +26,66 @@ void FillRecord(Record& record, std::string_view text) {
   std::memcpy(record + 1, text.data(), length);
 }
 
-// Writes the table as a new score file, in place of the old one only once
-// it is whole.
-void WriteScoreFile() {
-  DataFile file = CreateReplacement(ScoreFileName);
-  Record record;
-  for (int16_t k = 1; k <= TableSize; ++k) {
-    const HighScoreEntry& entry = HighScoreTable.Entries[k];
-    FillRecord(record, entry.Name.View());
-    WriteRecord(file, record);
-    char points[8];
-    FillRecord(record, {points, static_cast<size_t>(PointsText(entry.Points, points))});
-    WriteRecord(file, record);
+constexpr size_t FileSize = 2 * TableSize * RecordSize;  // 5120 bytes as written
+
+void PutEntry(const HighScoreEntry& entry, uint8_t* bytes) {
+  Record& name = *reinterpret_cast<Record*>(bytes);
+  Record& points = *reinterpret_cast<Record*>(bytes + RecordSize);
+  FillRecord(name, entry.Name.View());
+  char text[8];
+  FillRecord(points, {text, static_cast<size_t>(PointsText(entry.Points, text))});
+}
+
+// The score file as it stands now, read through the lock's descriptor; false
+// when it cannot be read whole, and the save then goes on as if alone.
+bool ReadTableOnDisk(int fd, HighScoreTableRecord& table) {
+  uint8_t bytes[FileSize];
+  size_t have = 0;
+  while (have < FileSize) {
+    const ssize_t got = ::pread(fd, bytes + have, FileSize - have, static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    have += static_cast<size_t>(got);
   }
-  CommitReplacement(file);
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    const uint8_t* name = bytes + 2 * RecordSize * (k - 1);
+    AssignText(table.Entries[k].Name, RecordText(*reinterpret_cast<const Record*>(name)));
+    table.Entries[k].Points =
+        DecimalValue(RecordText(*reinterpret_cast<const Record*>(name + RecordSize)));
+  }
+  return true;
+}
+
+bool SameTable(const HighScoreTableRecord& a, const HighScoreTableRecord& b) {
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    if (a.Entries[k].Points != b.Entries[k].Points) return false;
+    if (a.Entries[k].Name.View() != b.Entries[k].Name.View()) return false;
+  }
+  return true;
+}
+
+// The entries this run made, ranked into the table another game saved, as
+// RecordHighScore would have ranked them there, best first.
+void MergeInto(HighScoreTableRecord& onDisk) {
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    if (!ScoreFile.MadeThisRun[k]) continue;
+    const int16_t rank = InsertionRank(onDisk, HighScoreTable.Entries[k].Points);
+    if (rank != 0) InsertEntry(onDisk, rank, HighScoreTable.Entries[k]);
+  }
+  HighScoreTable = onDisk;
+}
+
+// Writes the table as the score file, in place of the old one only once it
+// is whole; from then on the file holds what this run knows.
+void WriteScoreFile(const char* path) {
+  uint8_t bytes[FileSize];
+  for (int16_t k = 1; k <= TableSize; ++k)
+    PutEntry(HighScoreTable.Entries[k], bytes + 2 * RecordSize * (k - 1));
+  ReplaceFileContents(ScoreFileName, path, bytes, FileSize);
+  ScoreFile.Known = true;
+  ScoreFile.AsRead = HighScoreTable;
+  for (bool& made : ScoreFile.MadeThisRun)
+    made = false;
 }
 
 int DigitValue(char c, bool hex) {
@@ -75,9 +125,24 @@ int16_t DecimalValue(std::string_view text) {
   return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
 }
 
+int16_t InsertionRank(const HighScoreTableRecord& table, int16_t points) {
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    if (table.Entries[k].Points < points) return k;
+  }
+  return 0;
+}
+
+void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& entry) {
+  for (int16_t j = TableSize; j >= k + 1; --j)
+    table.Entries[j] = table.Entries[j - 1];
+  table.Entries[k] = entry;
+}
+
 void LoadScores() {
   Flags.ReadingInstructions = false;
-  DataFile file = OpenForReading(ScoreFileName, true);
+  FilePath path;
+  ResolveOwnLinks(ScoreFileName, true, path);
+  DataFile file = OpenForReading(ScoreFileName, path, true);
   Record record;
   for (int16_t k = 1; k <= TableSize; ++k) {
     HighScoreEntry& entry = HighScoreTable.Entries[k];
@@ -87,11 +152,24 @@ void LoadScores() {
     entry.Points = DecimalValue(RecordText(record));
   }
   CloseFile(file);
+  ScoreFile.Known = true;
+  ScoreFile.AsRead = HighScoreTable;
+  for (bool& made : ScoreFile.MadeThisRun)
+    made = false;
 }
 
 void SaveScores() {
   Flags.ScoresSaved = true;
-  WriteScoreFile();
+  FilePath path;
+  ResolveOwnLinks(ScoreFileName, false, path);
+  FileLock lock;
+  LockFile(path, ScoreFile.LockWaitMs, lock);
+  HighScoreTableRecord onDisk;
+  if (ScoreFile.Known && lock.Fd >= 0 && ReadTableOnDisk(lock.Fd, onDisk) &&
+      !SameTable(onDisk, ScoreFile.AsRead)) {
+    MergeInto(onDisk);
+  }
+  WriteScoreFile(path);
   Flags.ScoresUnsaved = false;
 }
 
@@ -100,5 +178,7 @@ void CreateDefaultScores() {
     AssignText(HighScoreTable.Entries[k].Name, "nobody");
     HighScoreTable.Entries[k].Points = 0;
   }
-  WriteScoreFile();
+  FilePath path;
+  ResolveOwnLinks(ScoreFileName, false, path);
+  WriteScoreFile(path);
 }

@@ -21,10 +21,32 @@ struct HighScoreTableRecord {
 
 extern HighScoreTableRecord HighScoreTable;
 
+// What a save needs to lose nothing when another game has saved into the
+// same file since this one read it.
+struct ScoreFileRecord {
+  bool Known;                       // this run has read or written the file
+  HighScoreTableRecord AsRead;      // the table as this run last read or wrote the file
+  bool MadeThisRun[TableSize + 1];  // ranks of the table holding an entry made since
+  int LockWaitMs = 3000;            // how long a save waits for another game's save
+};
+
+extern ScoreFileRecord ScoreFile;
+
+// The rank a score of `points` enters the table at: the smallest rank whose
+// points are strictly below it, so that an equal score goes below the entry
+// it equals; 0 when it does not enter.
+int16_t InsertionRank(const HighScoreTableRecord& table, int16_t points);
+// Moves the entries from rank k down one rank, dropping rank 10, and puts
+// `entry` at rank k.
+void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& entry);
+
 // The file is 20 records of 256 bytes, no header: for each rank its name,
 // then its points as decimal text. Each record is a length byte and the
 // text; the bytes after the text are written as zeros and ignored when read.
 void LoadScores();
+// Saves under a lock on the file; when another game has saved into it since
+// this run read it, the entries made in this run are ranked into the table
+// found there, and that table is saved and kept.
 void SaveScores();
 void CreateDefaultScores();
 

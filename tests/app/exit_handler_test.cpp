@@ -115,13 +115,17 @@ TEST_F(Ending, WriteProtectedAtTheEndIsReportedAndTheOldFileStays) {
   EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
 }
 
-TEST_F(Ending, FullDiskAtTheEndSaysOnlyGoodbyeAndKeepsTheOldFile) {
+// Where the Part would say only "Goodbye!", a full disk is reported too: a
+// save that failed is never passed off as one that succeeded.
+TEST_F(Ending, FullDiskAtTheEndIsReportedAndTheOldFileStays) {
   WithFiles(true, true);
-  InjectFileFault(FileStep::Write, {5, ENOSPC, 1});
+  InjectFileFault(FileStep::Write, {0, ENOSPC, 1});     // no room for a second file
+  InjectFileFault(FileStep::Allocate, {0, ENOSPC, 1});  // nor for the blocks of this one
   Quit();
   EXPECT_EQ(ProgramEntry(), 0);
-  EXPECT_EQ(CellText(1, 9, 1), "Goodbye! ");
-  EXPECT_EQ(CellText(1, 80, 2), std::string(80, ' '));
+  EXPECT_EQ(CellText(1, 29, 1), "Disk full - scores not saved.");
+  EXPECT_EQ(CellText(1, 9, 2), "Goodbye! ");
+  EXPECT_EQ(Keys.KeysLeft(), 0u);
   EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
 }
 

@@ -32,10 +32,17 @@ struct Case {
   int Episodes;                    // games played to a quit
   Left File;
   const char* Note = "";
+  FileStep AlsoStep = FileStep::Count;  // a second fault, for the rewrite in place
+  FileFault AlsoFault = {};
 };
 
+std::vector<std::string> Said(const char* line) {
+  return {line, "Goodbye!"};
+}
+
 const std::vector<std::string> Bye = {"Goodbye!"};
-const std::vector<std::string> Protected = {"Write protect error - scores not saved.", "Goodbye!"};
+const std::vector<std::string> Protected = Said("Write protect error - scores not saved.");
+const std::vector<std::string> DiskError = Said("Disk error - scores not saved.");
 const std::vector<std::string> Nothing = {};
 
 // Calls of each step before the end-of-game save: opening the two files,
@@ -110,23 +117,123 @@ const std::vector<Case> Cases = {
      Left::New,
      "tessarin.ins: input/output error (error 160)"},
     {"save on a read-only disk", true, FileStep::Create, {0, EROFS, 1}, 0, Protected, 1, Left::Old},
-    {"save in a read-only folder",
+    {"save in a read-only folder rewrites the file",
+     true,
+     FileStep::Create,
+     {0, EACCES, 1},
+     0,
+     Bye,
+     1,
+     Left::New},
+    {"save in a read-only folder, file read-only too",
      true,
      FileStep::Create,
      {0, EACCES, 1},
      0,
      Protected,
      1,
+     Left::Old,
+     "",
+     FileStep::Open,
+     {2, EACCES, 1}},
+    {"no room for a second file rewrites the file",
+     true,
+     FileStep::Create,
+     {0, ENOSPC, 1},
+     0,
+     Bye,
+     1,
+     Left::New},
+    {"no room beside, file read-only",
+     true,
+     FileStep::Create,
+     {0, ENOSPC, 1},
+     0,
+     Said("Access denied - scores not saved."),
+     1,
+     Left::Old,
+     "",
+     FileStep::Open,
+     {2, EACCES, 1}},
+    {"no room beside and no block to allocate",
+     true,
+     FileStep::Create,
+     {0, ENOSPC, 1},
+     0,
+     Said("Disk full - scores not saved."),
+     1,
+     Left::Old,
+     "",
+     FileStep::Allocate,
+     {0, ENOSPC, 1}},
+    {"rewrite in place fails to write",
+     true,
+     FileStep::Create,
+     {0, EACCES, 1},
+     0,
+     DiskError,
+     1,
+     Left::Old,
+     "",
+     FileStep::Write,
+     {0, EIO, 1}},
+    {"rewrite in place fails to flush",
+     true,
+     FileStep::Create,
+     {0, EACCES, 1},
+     0,
+     DiskError,
+     1,
+     Left::New,
+     "",
+     FileStep::Flush,
+     {0, EIO, 1}},
+    {"save fills the disk, then rewrites",
+     true,
+     FileStep::Write,
+     {0, ENOSPC, 1},
+     0,
+     Bye,
+     1,
+     Left::New},
+    {"save create finds no folder",
+     true,
+     FileStep::Create,
+     {0, ENOENT, 1},
+     0,
+     Said("Folder missing - scores not saved."),
+     1,
      Left::Old},
-    {"save cannot create", true, FileStep::Create, {0, ENOSPC, 1}, 0, Bye, 1, Left::Old},
-    {"save fills the disk", true, FileStep::Write, {7, ENOSPC, 1}, 0, Bye, 1, Left::Old},
-    {"save write fails", true, FileStep::Write, {0, EIO, 1}, 0, Bye, 1, Left::Old},
-    {"save write comes short", true, FileStep::Write, {2, 0, 4}, 0, Bye, 1, Left::New},
-    {"save write interrupted", true, FileStep::Write, {2, EINTR, 3}, 0, Bye, 1, Left::New},
-    {"save flush fails", true, FileStep::Flush, {0, EIO, 1}, 0, Bye, 1, Left::Old},
-    {"save close fails", true, FileStep::Close, {2, ENOSPC, 1}, 0, Bye, 1, Left::Old},
-    {"save rename denied", true, FileStep::Rename, {0, EACCES, 1}, 0, Protected, 1, Left::Old},
-    {"save rename fails", true, FileStep::Rename, {0, EIO, 1}, 0, Bye, 1, Left::Old},
+    {"save write fails", true, FileStep::Write, {0, EIO, 1}, 0, DiskError, 1, Left::Old},
+    {"save past the size limit",
+     true,
+     FileStep::Write,
+     {0, EFBIG, 1},
+     0,
+     Said("File size limit - scores not saved."),
+     1,
+     Left::Old},
+    {"save write comes short", true, FileStep::Write, {0, 0, 4}, 0, Bye, 1, Left::New},
+    {"save write interrupted", true, FileStep::Write, {0, EINTR, 3}, 0, Bye, 1, Left::New},
+    {"save flush fails", true, FileStep::Flush, {0, EIO, 1}, 0, DiskError, 1, Left::Old},
+    {"save close runs out of room", true, FileStep::Close, {2, ENOSPC, 1}, 0, Bye, 1, Left::New},
+    {"save rename denied rewrites the file",
+     true,
+     FileStep::Rename,
+     {0, EACCES, 1},
+     0,
+     Bye,
+     1,
+     Left::New},
+    {"save rename finds no folder",
+     true,
+     FileStep::Rename,
+     {0, ENOENT, 1},
+     0,
+     Said("Folder missing - scores not saved."),
+     1,
+     Left::Old},
+    {"save rename fails", true, FileStep::Rename, {0, EIO, 1}, 0, DiskError, 1, Left::Old},
     {"new score file on a read-only disk",
      false,
      FileStep::Create,
@@ -134,15 +241,26 @@ const std::vector<Case> Cases = {
      150,
      Nothing,
      0,
-     Left::None},
+     Left::None,
+     "tessarin.scr: cannot be created: the disk is write-protected (error 150)"},
+    {"new score file in a read-only folder",
+     false,
+     FileStep::Create,
+     {0, EACCES, 1},
+     150,
+     Nothing,
+     0,
+     Left::None,
+     "tessarin.scr: cannot be created: the disk is write-protected (error 150)"},
     {"new score file fills the disk",
      false,
      FileStep::Write,
-     {3, ENOSPC, 1},
+     {0, ENOSPC, 1},
      101,
      Nothing,
      0,
-     Left::None},
+     Left::None,
+     "tessarin.scr: cannot be created: the disk is full (error 101)"},
     {"new score file rename fails",
      false,
      FileStep::Rename,
@@ -150,7 +268,8 @@ const std::vector<Case> Cases = {
      160,
      Nothing,
      0,
-     Left::None},
+     Left::None,
+     "tessarin.scr: cannot be created: input/output error (error 160)"},
     {"new score file, then the save fails",
      false,
      FileStep::Create,
@@ -160,6 +279,16 @@ const std::vector<Case> Cases = {
      1,
      Left::Default},
 };
+
+// Files a save leaves beside the score file: none, whatever happened.
+std::vector<std::string> LeftBeside() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("tessarin.scr.", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
 
 using FileFaults = GameTest;
 
@@ -174,6 +303,7 @@ TEST_F(FileFaults, EveryStepOfEveryOperation) {
     UseBackend(&keys);
     keys.Type({27, 'y', 27, 'y', 27, 'y'});  // up to three episodes, each quit at once
     InjectFileFault(c.Step, c.Fault);
+    if (c.AlsoStep != FileStep::Count) InjectFileFault(c.AlsoStep, c.AlsoFault);
 
     EXPECT_EQ(ProgramEntry(), c.Status);
     std::vector<std::string> lines;
@@ -201,7 +331,7 @@ TEST_F(FileFaults, EveryStepOfEveryOperation) {
         EXPECT_FALSE(there);
         break;
     }
-    EXPECT_FALSE(std::filesystem::exists("tessarin.scr.new")) << "a half-written file was left";
+    EXPECT_EQ(LeftBeside(), std::vector<std::string>{}) << "a half-written file was left";
   }
 }
 

@@ -1,7 +1,12 @@
 // test_support.cpp - the fixture every test of the game stands on
 #include "test_support.h"
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <fstream>
 #include <map>
@@ -146,4 +151,42 @@ std::string UniformTable(const std::string& name, const std::string& points) {
 void WriteStartFiles() {
   WriteFileBytes("tessarin.scr", UniformTable("nobody", "0"));
   WriteFileBytes("tessarin.ins", "help\r\n");
+}
+
+unsigned PlayerUid() {
+  return geteuid() == 0 ? 65534 : geteuid();
+}
+
+unsigned PlayerGid() {
+  return geteuid() == 0 ? 65534 : getegid();
+}
+
+ChildResult InChild(const std::function<int()>& body, bool asPlayer) {
+  int out[2];
+  if (pipe(out) != 0) return {-1, "no pipe"};
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    dup2(out[1], STDOUT_FILENO);
+    alarm(20);
+    if (asPlayer && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setresgid(PlayerGid(), PlayerGid(), PlayerGid()) != 0 ||
+          setresuid(PlayerUid(), PlayerUid(), PlayerUid()) != 0) {
+        _exit(120);
+      }
+    }
+    const int status = body();
+    std::fflush(stdout);
+    _exit(status);
+  }
+  close(out[1]);
+  std::string output;
+  char buffer[512];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<size_t>(got));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output};
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,3 +53,18 @@ std::string ScoreFileBytes(const std::vector<std::pair<std::string, std::string>
 std::string UniformTable(const std::string& name, const std::string& points);
 // The default score table and a one-line help text, so that a game can start.
 void WriteStartFiles();
+
+// What a child process of a test left behind: its exit status (128 + the
+// signal that ended it) and what it wrote to its standard output.
+struct ChildResult {
+  int Status;
+  std::string Output;
+};
+// Runs body in a child process and returns its result as the status. As the
+// player, a child of root first becomes the unprivileged user nobody, so the
+// file system checks it as it checks a player; a test run without root is
+// a player already. A child still running after 20 seconds is ended.
+ChildResult InChild(const std::function<int()>& body, bool asPlayer);
+// The user and group such a child runs as.
+unsigned PlayerUid();
+unsigned PlayerGid();

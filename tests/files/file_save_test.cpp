@@ -1,0 +1,423 @@
+// file_save_test.cpp - saving the score table on real file systems, as a
+// player without root: folders the player may not write, a full disk, modes,
+// links, pipes, a file size limit and two games saving into one folder
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/exit_handler.h"
+#include "app/fatal_error.h"
+#include "app/flags.h"
+#include "app/program.h"
+#include "files/high_scores.h"
+#include "files/score_file.h"
+#include "rules/game_state.h"
+#include "screen/console.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string OldTable = UniformTable("Old", "55");
+const std::string NewTable = UniformTable("New", "66");
+
+struct stat StatOf(const fs::path& path) {
+  struct stat status {};
+  lstat(path.c_str(), &status);
+  return status;
+}
+
+// The names beside the score file that a save may have left: none.
+std::vector<std::string> LeftOver(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("tessarin.scr.", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+void GiveToPlayer(const fs::path& path, mode_t mode) {
+  ASSERT_EQ(lchown(path.c_str(), PlayerUid(), PlayerGid()), 0);
+  if (!fs::is_symlink(path)) {
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+}
+
+void FillTable(const char* name, int16_t points) {
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    AssignText(HighScoreTable.Entries[k].Name, name);
+    HighScoreTable.Entries[k].Points = points;
+  }
+}
+
+// Saves the new table in the folder, as a run that has not read the file;
+// the FatalError code, or 0.
+int SaveNewTableIn(const fs::path& folder) {
+  if (chdir(folder.c_str()) != 0) return 121;
+  ScoreFile = {};
+  FillTable("New", 66);
+  try {
+    SaveScores();
+  } catch (const FatalError& error) {
+    return error.Code;
+  }
+  return 0;
+}
+
+// The whole program in the folder, quit at once: its exit status, with the
+// closing lines and the note on standard output.
+int PlayAndQuitIn(const fs::path& folder) {
+  if (chdir(folder.c_str()) != 0) return 121;
+  MemoryBackend keys;
+  UseBackend(&keys);
+  keys.Type({27, 'y', 27, 'y'});
+  const int status = ProgramEntry();
+  for (int i = 0; i < Console.Closing.Count; ++i)
+    std::printf("%s\n", Console.Closing.Text[i]);
+  if (ExitNote[0] != '\0') std::printf("note: %s\n", ExitNote);
+  return status;
+}
+
+class RealFiles : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    // The test folder is the player's home for these tests; the folders
+    // within it are given their owners and modes one by one.
+    chmod(Folder.c_str(), 0755);
+    Games = Folder / "games";
+    fs::create_directory(Games);
+    GiveToPlayer(Games, 0755);
+  }
+  void TearDown() override {
+    chmod(Games.c_str(), 0755);
+    GameTest::TearDown();
+  }
+  fs::path Games;
+};
+
+TEST_F(RealFiles, AFolderThePlayerMayNotWrite) {
+  struct Case {
+    const char* What;
+    mode_t FileMode;
+    int Code;
+    const std::string& Left;
+  };
+  const Case cases[] = {
+      {"writable file: rewritten in place", 0644, 0, NewTable},
+      {"read-only file: write-protected", 0444, ErrorCode::WriteProtected, OldTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path file = Games / "tessarin.scr";
+    chmod(Games.c_str(), 0755);
+    fs::remove(file);
+    WriteFileBytes(file, OldTable);
+    GiveToPlayer(file, c.FileMode);
+    ASSERT_EQ(chmod(Games.c_str(), 0555), 0);
+    const ino_t before = StatOf(file).st_ino;
+
+    EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, true).Status, c.Code);
+    EXPECT_EQ(ReadFileBytes(file), c.Left);
+    EXPECT_EQ(StatOf(file).st_ino, before);
+    EXPECT_EQ(StatOf(file).st_mode & 0777, c.FileMode);
+    EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+  }
+}
+
+TEST_F(RealFiles, ASaveKeepsTheModeAndTheLinksOfTheFile) {
+  for (const mode_t mode : {0600, 0660, 0644}) {
+    SCOPED_TRACE(mode);
+    const fs::path file = Games / "tessarin.scr";
+    fs::remove(file);
+    WriteFileBytes(file, OldTable);
+    GiveToPlayer(file, mode);
+    EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, true).Status, 0);
+    EXPECT_EQ(ReadFileBytes(file), NewTable);
+    EXPECT_EQ(StatOf(file).st_mode & 0777, mode);
+    EXPECT_EQ(StatOf(file).st_uid, PlayerUid());
+  }
+
+  // A hard link stays one: the file is rewritten, not replaced.
+  const fs::path file = Games / "tessarin.scr", other = Games / "other.scr";
+  fs::remove(file);
+  WriteFileBytes(file, OldTable);
+  GiveToPlayer(file, 0644);
+  fs::create_hard_link(file, other);
+  EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, true).Status, 0);
+  EXPECT_EQ(ReadFileBytes(other), NewTable);
+  EXPECT_EQ(StatOf(file).st_ino, StatOf(other).st_ino);
+  EXPECT_EQ(StatOf(file).st_nlink, 2u);
+  EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+}
+
+TEST_F(RealFiles, ALinkOfThePlayersIsFollowedAndStaysALink) {
+  const fs::path kept = Games / "kept";
+  fs::create_directory(kept);
+  GiveToPlayer(kept, 0755);
+  WriteFileBytes(kept / "real.scr", OldTable);
+  GiveToPlayer(kept / "real.scr", 0640);
+  const auto body = [&] {
+    if (chdir(Games.c_str()) != 0 || symlink("kept/real.scr", "tessarin.scr") != 0) return 121;
+    try {
+      LoadScores();
+      if (HighScoreTable.Entries[1].Name.View() != "Old") return 122;
+      FillTable("New", 66);
+      SaveScores();
+    } catch (const FatalError& error) {
+      return static_cast<int>(error.Code);
+    }
+    return 0;
+  };
+  EXPECT_EQ(InChild(body, true).Status, 0);
+  EXPECT_TRUE(fs::is_symlink(Games / "tessarin.scr"));
+  EXPECT_EQ(ReadFileBytes(kept / "real.scr"), NewTable);
+  EXPECT_EQ(StatOf(kept / "real.scr").st_mode & 0777, 0640u);
+  EXPECT_EQ(LeftOver(kept), std::vector<std::string>{});
+}
+
+TEST_F(RealFiles, ALinkOfAnotherUserIsNeitherReadNorWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a link owned by another user";
+  // In a shared folder another user points the score file at the player's
+  // private file.
+  const fs::path secret = Folder / "secret";
+  WriteFileBytes(secret, OldTable);
+  GiveToPlayer(secret, 0600);
+  chmod(Games.c_str(), 01777);
+  ASSERT_EQ(symlink(secret.c_str(), (Games / "tessarin.scr").c_str()), 0);
+  ASSERT_EQ(lchown((Games / "tessarin.scr").c_str(), 1, 1), 0);
+  WriteFileBytes(Games / "tessarin.ins", "help\r\n");
+
+  const ChildResult run = InChild([&] { return PlayAndQuitIn(Games); }, true);
+  EXPECT_EQ(run.Status, ErrorCode::ForeignLink);
+  EXPECT_EQ(run.Output,
+            "note: tessarin.scr: a link owned by another user, not followed (error 163)\n");
+  EXPECT_EQ(ReadFileBytes(secret), OldTable);
+  EXPECT_TRUE(fs::is_symlink(Games / "tessarin.scr"));
+  EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+  // Nor does a save made later follow it.
+  EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, true).Status, ErrorCode::ForeignLink);
+  EXPECT_EQ(ReadFileBytes(secret), OldTable);
+}
+
+TEST_F(RealFiles, APipeInPlaceOfAFileEndsTheGameAtOnce) {
+  struct Case {
+    const char* Pipe;
+    int Status;
+    const char* Output;
+  };
+  const Case cases[] = {
+      {"tessarin.scr", ErrorCode::NotPlainFile,
+       "note: tessarin.scr: not a plain file (error 162)\n"},
+      {"tessarin.ins", ErrorCode::NotPlainFile,
+       "note: tessarin.ins: not a plain file (error 162)\n"},
+      {"tessarin.scr.new", 0, "Goodbye!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Pipe);
+    for (const char* name : {"tessarin.scr", "tessarin.ins", "tessarin.scr.new"})
+      fs::remove(Games / name);
+    WriteFileBytes(Games / "tessarin.scr", OldTable);
+    WriteFileBytes(Games / "tessarin.ins", "help\r\n");
+    fs::remove(Games / c.Pipe);
+    ASSERT_EQ(mkfifo((Games / c.Pipe).c_str(), 0666), 0);
+    const ChildResult run = InChild([&] { return PlayAndQuitIn(Games); }, false);
+    EXPECT_EQ(run.Status, c.Status) << "a status of 142 is a game that hung";
+    EXPECT_EQ(run.Output, c.Output);
+    if (std::string(c.Pipe) != "tessarin.scr") {
+      EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), OldTable);
+    }
+  }
+}
+
+TEST_F(RealFiles, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
+  for (const mode_t folderMode : {0755, 0555}) {
+    SCOPED_TRACE(folderMode);
+    chmod(Games.c_str(), 0755);
+    const fs::path file = Games / "tessarin.scr";
+    WriteFileBytes(file, OldTable);
+    GiveToPlayer(file, 0644);
+    WriteFileBytes(Games / "tessarin.ins", "help\r\n");
+    chmod(Games.c_str(), folderMode);
+    const auto body = [&] {
+      const rlimit limit{1000, 1000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      Flags.ScoresUnsaved = true;  // keep the table below, made in this run
+      FillTable("New", 66);
+      return PlayAndQuitIn(Games);
+    };
+    const ChildResult run = InChild(body, true);
+    EXPECT_EQ(run.Status, 0) << "a status of 153 is the game ended by SIGXFSZ";
+    EXPECT_EQ(run.Output, "File size limit - scores not saved.\nGoodbye!\n");
+    EXPECT_EQ(ReadFileBytes(file), OldTable);
+    EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+  }
+}
+
+TEST_F(RealFiles, AFullDiskRewritesAWholeFileAndRefusesOneWithAHole) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path disk = Folder / "disk";
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  struct Unmount {
+    const fs::path& Disk;
+    const fs::path& Home;
+    ~Unmount() {
+      (void)!chdir(Home.c_str());
+      umount2(Disk.c_str(), MNT_DETACH);
+    }
+  } unmount{disk, Folder};
+  const fs::path file = disk / "tessarin.scr";
+  // Fills the disk to its last block.
+  const auto fill = [&] {
+    const int fd = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, "f", 1) > 0) {
+    }
+    close(fd);
+  };
+  // The file with a hole has its first block written and its last one a
+  // hole: a rewrite that did not allocate first would change the first
+  // block and then stop.
+  const std::string written = OldTable.substr(0, 4096);
+  struct Case {
+    const char* What;
+    bool Hole;
+    int Code;
+    std::string Left;
+  };
+  const Case cases[] = {
+      {"whole file", false, 0, NewTable},
+      {"file with a hole", true, ErrorCode::WriteShort, written + std::string(1024, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(file);
+    fs::remove(disk / "filler");
+    WriteFileBytes(file, c.Hole ? written : OldTable);
+    ASSERT_EQ(truncate(file.c_str(), 5120), 0);
+    fill();
+    EXPECT_EQ(SaveNewTableIn(disk), c.Code);
+    EXPECT_EQ(ReadFileBytes(file), c.Left);
+    EXPECT_EQ(LeftOver(disk), std::vector<std::string>{});
+  }
+}
+
+struct Player {
+  const char* Name;
+  int16_t Score;
+};
+
+// A game in a process of its own: it reads the score file, makes a new high
+// score for the player, says so on `loaded`, and saves once `go` says so.
+pid_t StartGame(const fs::path& folder, const Player& player, int loaded, int go) {
+  const pid_t game = fork();
+  if (game != 0) return game;
+  alarm(20);
+  if (chdir(folder.c_str()) != 0) _exit(121);
+  MemoryBackend keys;
+  UseBackend(&keys);
+  InitConsole();
+  LoadScores();
+  (void)!write(loaded, "x", 1);
+  Game.Score = player.Score;
+  keys.TypeText(std::string(player.Name) + "\r");
+  keys.Type({'x'});
+  RecordHighScore();
+  char ready;
+  (void)!read(go, &ready, 1);
+  try {
+    SaveScores();
+  } catch (const FatalError& error) {
+    _exit(error.Code);
+  }
+  _exit(0);
+}
+
+int WaitFor(pid_t game) {
+  int status = 0;
+  waitpid(game, &status, 0);
+  return status;
+}
+
+std::string TableOf(std::vector<std::pair<std::string, std::string>> entries) {
+  entries.resize(10, {"nobody", "5"});
+  return ScoreFileBytes(entries);
+}
+
+struct Pipe {
+  int Fd[2];
+  Pipe() { EXPECT_EQ(pipe(Fd), 0); }
+  ~Pipe() {
+    close(Fd[0]);
+    close(Fd[1]);
+  }
+};
+
+// Two games in one folder, each making a new high score; whichever saves
+// first, the file ends with both.
+TEST_F(RealFiles, TwoGamesInOneFolderBothKeepTheirEntries) {
+  const Player players[] = {{"Ann", 30}, {"Bob", 20}};
+  for (const bool annFirst : {true, false}) {
+    SCOPED_TRACE(annFirst ? "Ann saves first" : "Bob saves first");
+    WriteFileBytes(Games / "tessarin.scr", TableOf({}));
+    GiveToPlayer(Games / "tessarin.scr", 0644);
+    Pipe loaded, go[2];
+    pid_t games[2];
+    for (int i = 0; i < 2; ++i)
+      games[i] = StartGame(Games, players[i], loaded.Fd[1], go[i].Fd[0]);
+    char ready;
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(read(loaded.Fd[0], &ready, 1), 1);
+    for (const int i : annFirst ? std::vector{0, 1} : std::vector{1, 0}) {
+      ASSERT_EQ(write(go[i].Fd[1], "x", 1), 1);
+      EXPECT_EQ(WaitFor(games[i]), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Ann", "30"}, {"Bob", "20"}}));
+    EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+  }
+}
+
+// A save that starts while another game is saving waits for it, then ranks
+// its entry into the table that game left, though that is a new file.
+TEST_F(RealFiles, ASaveWaitsForAnotherGamesSaveAndMergesWithIt) {
+  WriteFileBytes(Games / "tessarin.scr", TableOf({}));
+  Pipe loaded, go;
+  const pid_t ann = StartGame(Games, {"Ann", 30}, loaded.Fd[1], go.Fd[0]);
+  char ready;
+  ASSERT_EQ(read(loaded.Fd[0], &ready, 1), 1);
+  // The other game takes the lock, then writes its table beside the file
+  // and renames it over, as every save does.
+  const int other = open((Games / "tessarin.scr").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  ASSERT_EQ(write(go.Fd[1], "x", 1), 1);
+  usleep(300 * 1000);
+  WriteFileBytes(Games / "other.new", TableOf({{"Cy", "40"}}));
+  fs::rename(Games / "other.new", Games / "tessarin.scr");
+  close(other);
+  EXPECT_EQ(WaitFor(ann), 0);
+  EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Cy", "40"}, {"Ann", "30"}}));
+}
+
+TEST_F(RealFiles, ASaveThatCannotGetTheLockSavesAsBefore) {
+  WriteFileBytes("tessarin.scr", OldTable);
+  const int holder = open("tessarin.scr", O_RDONLY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ScoreFile.LockWaitMs = 100;
+  EXPECT_EQ(InChild([&] { return SaveNewTableIn(Folder); }, false).Status, 0);
+  EXPECT_EQ(ReadFileBytes("tessarin.scr"), NewTable);
+  close(holder);
+}
+
+}  // namespace

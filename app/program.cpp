@@ -113,6 +113,7 @@ void ResetProgramState() {
   std::memset(&Layout, 0, sizeof Layout);
   HighScoreTable = {};
   InstructionText = {};
+  InstalledInstructions = {};
   SavedScreen = {};
   ResetExitHandler();
   ClearFileFaults();

@@ -115,7 +115,22 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(os.listdir(cwd), ["a-file"])
                 self.assertNotIn("\x1b", said)
 
-    def test_help_names_the_option_the_files_and_the_installed_help_text(self):
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root to run the game as another user")
+    def test_a_folder_the_player_may_not_enter_is_refused(self):
+        with Folder() as locked:  # made by root, closed to everyone else
+            os.mkdir(os.path.join(locked, "games"))
+            games = os.path.join(locked, "games")
+            result = subprocess.run(
+                ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", BINARY,
+                 "--dir", games], cwd="/", stdin=subprocess.DEVNULL, capture_output=True,
+                text=True, timeout=10)
+            self.assertEqual(result.returncode, 2)
+            self.assertEqual(result.stderr, "tessarin: cannot use the folder '%s' (--dir): "
+                             "Permission denied\n%s" % (games, USAGE))
+            self.assertEqual(os.listdir(games), [])
+
+    def test_help_names_the_option_the_keys_and_the_files(self):
         out = self.run_game(["--help"]).stdout
         for needle in ("--dir DIR", "TESSARIN_DIR", "--version", "F1 help", "tessarin.scr",
                        "tessarin.ins", "Ctrl-C"):

@@ -5,10 +5,19 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: play test build sanitize tidy fuzz format bench clean
+PACKAGE_BUILD ?= build-package
 
+.PHONY: play test build test-build sanitize tidy fuzz format bench package clean
+
+# Playing needs only a compiler, CMake, pkg-config and ncursesw; the tests
+# are built too when GoogleTest is there.
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The same build, with the tests required.
+test-build:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSARIN_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the game in run/, where its score file stays between plays.
@@ -17,7 +26,7 @@ play: build
 	cp data/tessarin.ins run/tessarin.ins
 	cd run && ../$(BUILD)/tessarin
 
-test: build
+test: test-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -25,7 +34,7 @@ sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTESSARIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 # clang-tidy over every source the build compiles; any finding fails.
-tidy: build
+tidy: test-build
 	git ls-files '*.cpp' | grep -v libfuzzer_main | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
 
 # Each fuzz target for FUZZ_SECONDS, from a copy of its committed corpus; a
@@ -45,5 +54,17 @@ format:
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 
+# A Debian package, laid out as Debian installs games (the binary in
+# /usr/games, the data in /usr/share/games), built with Debian's hardening
+# flags: $(PACKAGE_BUILD)/tessarin_<version>_<arch>.deb.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package:
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DTESSARIN_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-package

@@ -1,12 +1,51 @@
 // main.cpp - the game on the player's terminal
-#include <cstdio>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_line.h"
 #include "app/exit_handler.h"
 #include "app/program.h"
+#include "files/instructions.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 
-int main() {
+#ifndef TESSARIN_INSTALLED_INS
+#error "the build sets TESSARIN_INSTALLED_INS to the installed instruction file"
+#endif
+#ifndef TESSARIN_INS_FROM_BINARY
+#error "the build sets TESSARIN_INS_FROM_BINARY to the instruction file relative to the binary"
+#endif
+
+namespace {
+
+// Where the build put the instruction file, and the same place seen from
+// the binary, so that an installed tree moved elsewhere as a whole (or
+// unpacked under another root) still finds its own copy.
+void FindInstalledInstructions() {
+  AddInstalledInstructionFile(TESSARIN_INSTALLED_INS);
+  char binary[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", binary, sizeof binary - 1);
+  if (length <= 0) return;
+  binary[length] = '\0';
+  char* lastSlash = std::strrchr(binary, '/');
+  if (lastSlash == nullptr) return;
+  lastSlash[1] = '\0';
+  char besideBinary[PATH_MAX];
+  const int written =
+      std::snprintf(besideBinary, sizeof besideBinary, "%s%s", binary, TESSARIN_INS_FROM_BINARY);
+  if (written > 0 && static_cast<size_t>(written) < sizeof besideBinary)
+    AddInstalledInstructionFile(besideBinary);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const int answered = TakeCommandLine(argc, argv);
+  if (answered >= 0) return answered;
+  FindInstalledInstructions();
   UseBackend(&TheTerminal());
   const int status = ProgramEntry();
   if (ExitNote[0] != '\0') std::fprintf(stderr, "%s\n", ExitNote);

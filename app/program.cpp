@@ -118,6 +118,7 @@ void ResetProgramState() {
   HighScoreTable = {};
   ScoreFile = {};
   InstructionText = {};
+  InstalledInstructions = {};
   SavedScreen = {};
   ResetExitHandler();
   ClearFileFaults();

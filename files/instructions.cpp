@@ -1,6 +1,9 @@
 // instructions.cpp - loading the instruction file and the viewer
 #include "files/instructions.h"
 
+#include <cstring>
+
+#include "app/fatal_error.h"
 #include "app/flags.h"
 #include "files/file_io.h"
 #include "play/cursor.h"
@@ -8,6 +11,7 @@
 #include "screen/drawing.h"
 
 InstructionTextRecord InstructionText;
+InstalledInstructionsRecord InstalledInstructions;
 
 namespace {
 
@@ -61,11 +65,38 @@ KeyCode ReadViewerKey() {
   return code;
 }
 
+// The game folder's file, else the first installed copy that exists. A
+// copy that exists but cannot be opened fails like the game folder's own.
+DataFile OpenInstructionFile() {
+  try {
+    return OpenForReading(InstructionFileName, InstructionFileName, false);
+  } catch (const FatalError& notInFolder) {
+    if (notInFolder.Code != ErrorCode::FileNotFound) throw;
+    for (int16_t i = 0; i < InstalledInstructions.Count; ++i) {
+      try {
+        return OpenForReading(InstalledInstructions.Paths[i], InstalledInstructions.Paths[i],
+                              false);
+      } catch (const FatalError& notInstalled) {
+        if (notInstalled.Code != ErrorCode::FileNotFound) throw;
+      }
+    }
+    throw;
+  }
+}
+
 }  // namespace
+
+void AddInstalledInstructionFile(const char* path) {
+  if (InstalledInstructions.Count == MostInstalledInstructionFiles) return;
+  const size_t length = std::strlen(path);
+  if (length >= sizeof InstalledInstructions.Paths[0]) return;
+  std::memcpy(InstalledInstructions.Paths[InstalledInstructions.Count], path, length + 1);
+  ++InstalledInstructions.Count;
+}
 
 void LoadInstructions() {
   Flags.ReadingInstructions = true;
-  DataFile file = OpenForReading(InstructionFileName, InstructionFileName, false);
+  DataFile file = OpenInstructionFile();
   CharReader reader(file);
   int16_t n = 0;
   do {

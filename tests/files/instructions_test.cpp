@@ -1,8 +1,11 @@
 // instructions_test.cpp - the instruction file's line rules and the viewer's scrolling
 #include "files/instructions.h"
 
+#include <cerrno>
+
 #include "app/fatal_error.h"
 #include "app/flags.h"
+#include "files/file_io.h"
 #include "play/cursor.h"
 #include "test_support.h"
 
@@ -81,6 +84,62 @@ TEST_F(Instructions, AMissingFileRaisesCodeTwo) {
     EXPECT_STREQ(error.File, InstructionFileName);
   }
   EXPECT_TRUE(Flags.ReadingInstructions);
+}
+
+TEST_F(Instructions, TheGameFolderComesFirstThenEachInstalledCopyInTurn) {
+  std::filesystem::create_directories("installed/one");
+  std::filesystem::create_directories("installed/two");
+  const std::string first = (Folder / "installed/one/tessarin.ins").string();
+  const std::string second = (Folder / "installed/two/tessarin.ins").string();
+  AddInstalledInstructionFile(first.c_str());
+  AddInstalledInstructionFile(second.c_str());
+  AddInstalledInstructionFile("/a/third/one/is/left/out");
+  EXPECT_EQ(InstalledInstructions.Count, 2);
+  struct Case {
+    const char* What;
+    bool InFolder, InFirst, InSecond;
+    const char* FirstLine;
+  };
+  const Case cases[] = {
+      {"the folder's own", true, true, true, "folder"},
+      {"the first installed", false, true, true, "one"},
+      {"the second installed", false, false, true, "two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove(InstructionFileName);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    if (c.InFolder) WriteFileBytes(InstructionFileName, "folder\r\n");
+    if (c.InFirst) WriteFileBytes(first, "one\r\n");
+    if (c.InSecond) WriteFileBytes(second, "two\r\n");
+    LoadInstructions();
+    EXPECT_EQ(Line(1), c.FirstLine);
+  }
+}
+
+TEST_F(Instructions, WithNoCopyAnywhereTheFolderFileIsTheMissingOne) {
+  AddInstalledInstructionFile((Folder / "not/installed/tessarin.ins").c_str());
+  try {
+    LoadInstructions();
+    FAIL();
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Code, ErrorCode::FileNotFound);
+    EXPECT_STREQ(error.File, InstructionFileName);  // so the placeholder goes in
+  }
+}
+
+TEST_F(Instructions, AnInstalledCopyThatCannotBeOpenedFailsUnderItsOwnName) {
+  WriteFileBytes("installed.ins", "installed\r\n");
+  AddInstalledInstructionFile((Folder / "installed.ins").c_str());
+  InjectFileFault(FileStep::Open, {1, EACCES, 1});  // the folder's own open really misses
+  try {
+    LoadInstructions();
+    FAIL();
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Code, ErrorCode::AccessDenied);
+    EXPECT_EQ(std::string(error.File), (Folder / "installed.ins").string());
+  }
 }
 
 // The line numbers the viewer's ten rows show, read off the screen.

@@ -32,3 +32,8 @@ constexpr int16_t UserBreak = 255;       // Ctrl-C
 struct TerminationRequest {
   int Signal;
 };
+
+// The player ended the game from outside its own screens (Esc on the
+// terminal's small-window notice). Not a FatalError: the episode ends as a
+// confirmed quit ends it, and the exit handler saves and says goodbye.
+struct QuitRequest {};

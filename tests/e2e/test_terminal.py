@@ -389,7 +389,7 @@ class Sizes(unittest.TestCase):
     def test_a_small_window_shows_a_notice_until_it_grows(self):
         s = Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS})
         try:
-            lines = s.wait_for_text("needs a window of 80 x 25")
+            lines = s.wait_for_text("needs a window of 80 x 24")
             row = next(i for i, l in enumerate(lines) if "needs a window" in l)
             self.assertTrue(8 <= row <= 10)
             self.assertGreater(len(lines[row]) - len(lines[row].lstrip()), 5)  # centred
@@ -405,7 +405,7 @@ class Sizes(unittest.TestCase):
             s.keys("F6")
             before = s.wait_for_text("TESSARIN High Scores")
             s.resize(70, 20)
-            s.wait_for_text("needs a window of 80 x 25")
+            s.wait_for_text("needs a window of 80 x 24")
             s.keys("x")  # typed while the game cannot be seen: not taken
             s.resize(80, 25)
             self.assertEqual(s.wait_for_text("TESSARIN High Scores"), before)

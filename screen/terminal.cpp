@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -890,6 +891,9 @@ ConsoleBackend& TheTerminal() {
 std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes) {
   int input[2];
   if (::pipe(input) != 0) return {};
+  const char* locale = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previousLocale = locale != nullptr ? locale : "C";
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   std::FILE* in = ::fdopen(input[0], "r");
   std::FILE* out = std::fopen("/dev/null", "w");
   SCREEN* screen = in != nullptr && out != nullptr ? newterm(term, out, in) : nullptr;
@@ -921,5 +925,6 @@ std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes) 
   if (input[1] >= 0) ::close(input[1]);
   if (in != nullptr) std::fclose(in);
   if (out != nullptr) std::fclose(out);
+  std::setlocale(LC_CTYPE, previousLocale.c_str());
   return codes;
 }

@@ -750,10 +750,14 @@ void TerminalBackend::Show() {
   Out.Send();
 }
 
+// Keys typed while the notice shows are dropped; a break and the player's
+// leaving from the notice are kept, in that order.
 void TerminalBackend::DropKeysButBreak() {
   const bool broken = std::find(Pending.begin(), Pending.end(), UserBreak) != Pending.end();
+  const bool left = std::find(Pending.begin(), Pending.end(), EndGame) != Pending.end();
   Pending.clear();
   if (broken) Pending.push_back(UserBreak);
+  if (left) Pending.push_back(EndGame);
 }
 
 void TerminalBackend::CheckSignals() {

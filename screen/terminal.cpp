@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "app/fatal_error.h"
-#include "play/cursor.h"
 #include "screen/audio.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
@@ -211,8 +210,8 @@ constexpr ExtraKey ExtraKeys[] = {
     {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
 };
 
-// The bytes of one frame: written into by tputs as well, which calls a
-// plain function.
+// tputs hands each byte of a capability to a plain function, which adds it
+// to the frame being built.
 struct FrameBytes;
 FrameBytes* CapabilityTarget = nullptr;
 int PutCapabilityByte(int c);

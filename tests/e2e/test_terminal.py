@@ -681,6 +681,8 @@ class Refusals(unittest.TestCase):
         (BINARY + " </dev/null", "tmux-256color", "needs a terminal"),
         (BINARY + " >out", "tmux-256color", "needs a terminal"),
         (BINARY + " | cat >out", "tmux-256color", "needs a terminal"),
+        ("mkfifo keys; (sleep 2 >keys &); " + BINARY + " <keys", "tmux-256color",
+         "needs a terminal"),
     ]
 
     def test_each_is_one_line_and_status_1(self):

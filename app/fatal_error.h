@@ -27,7 +27,8 @@ constexpr int16_t OtherFileError = 161;  // any other failure of the file system
 constexpr int16_t UserBreak = 255;       // Ctrl-C
 }  // namespace ErrorCode
 
-// A termination signal (SIGTERM, SIGHUP, SIGQUIT) reached the program. Not a
+// A signal that would end the program reached it (SIGTERM, SIGHUP, SIGUSR1
+// and the like), or the terminal went away, which counts as SIGHUP. Not a
 // FatalError: the program saves the scores once and ends, with no new episode.
 struct TerminationRequest {
   int Signal;

@@ -31,8 +31,14 @@ constexpr int16_t TooLarge = 164;        // the file size limit is below the fil
 constexpr int16_t UserBreak = 255;       // Ctrl-C
 }  // namespace ErrorCode
 
-// A termination signal (SIGTERM, SIGHUP, SIGQUIT) reached the program. Not a
+// A signal that would end the program reached it (SIGTERM, SIGHUP, SIGUSR1
+// and the like), or the terminal went away, which counts as SIGHUP. Not a
 // FatalError: the program saves the scores once and ends, with no new episode.
 struct TerminationRequest {
   int Signal;
 };
+
+// The player ended the game from outside its own screens (Esc on the
+// terminal's small-window notice). Not a FatalError: the episode ends as a
+// confirmed quit ends it, and the exit handler saves and says goodbye.
+struct QuitRequest {};

@@ -98,14 +98,18 @@ void StartUp() {
 }
 
 void RunGame() {
-  StartUp();
-  do {
-    if (GameGoesOn()) {
-      PlayOneTurn();
-    } else {
-      EndOfGame();
-    }
-  } while (!Flags.QuitRequested);
+  try {
+    StartUp();
+    do {
+      if (GameGoesOn()) {
+        PlayOneTurn();
+      } else {
+        EndOfGame();
+      }
+    } while (!Flags.QuitRequested);
+  } catch (const QuitRequest&) {
+    // The player left where no question could be shown: as a confirmed quit.
+  }
   ClearScreen();
   SetCursorLines(6, 7);
 }

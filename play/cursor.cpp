@@ -36,8 +36,8 @@ int16_t Wrap(int16_t value, int16_t most) {
 // A click on a board cell moves the cursor there; a click on the cell the
 // cursor stands on asks to place the tile, as Enter does.
 void FollowClick(int16_t& dc, int16_t& dr) {
-  const int16_t dx = Console.ClickX - (Layout.BoardX + 1);
-  const int16_t dy = Console.ClickY - (Layout.BoardY + 1);
+  const int16_t dx = Console.Click.X - (Layout.BoardX + 1);
+  const int16_t dy = Console.Click.Y - (Layout.BoardY + 1);
   if (dx < 0 || dy < 0 || dy % 2 != 0 || dx % 4 == 3) return;
   const int16_t column = dx / 4 + 1, row = dy / 2 + 1;
   if (column > BoardColumns || row > BoardRows) return;
@@ -91,8 +91,15 @@ void SelectCell() {
   Cursor.PlaceRequested = false;
   SaveUnderCursor(Cursor.CursorCol, Cursor.CursorRow);
   DrawCursor(Cursor.CursorCol, Cursor.CursorRow, Layout.CursorAttr);
-  Cursor.LastKey = ReadKeyCode();
-  if (KeyWaiting()) Cursor.LastKey = ReadKeyCode();
+  const KeyCode first = ReadKeyCode();
+  Cursor.LastKey = first;
+  bool clicked = false;
+  if (KeyWaiting()) {
+    Cursor.LastKey = ReadKeyCode();
+    // A click acts only as the pair it arrives as: a click code left over
+    // from a click that closed a window, or typed as a character, is no click.
+    clicked = first == 0 && Console.Click.Valid;
+  }
   int16_t dc = 0, dr = 0;
   if (Cursor.LastKey == Key::Esc) Cursor.LastKey = Key::F7;
   for (const Step& step : MovementKeys) {
@@ -101,7 +108,7 @@ void SelectCell() {
       dr = step.Dr;
     }
   }
-  if (Cursor.LastKey == Key::Click) FollowClick(dc, dr);
+  if (clicked) FollowClick(dc, dr);
   RestoreUnderCursor(Cursor.CursorCol, Cursor.CursorRow);
   Cursor.CursorCol = Wrap(static_cast<int16_t>(Cursor.CursorCol + dc), BoardColumns);
   Cursor.CursorRow = Wrap(static_cast<int16_t>(Cursor.CursorRow + dr), BoardRows);

@@ -12,8 +12,8 @@ constexpr KeyCode F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x
 constexpr KeyCode Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D;
 constexpr KeyCode End = 0x4F, Down = 0x50, PgDn = 0x51;
 // Not a key of the keyboard: the terminal's mouse click, delivered as an
-// extended key (0, then this code) with the clicked cell in Console.
-constexpr KeyCode Click = 0xF0;
+// extended key (0, then this code) with the clicked cell in Console.Click.
+constexpr KeyCode Click = ClickScanCode;
 }  // namespace Key
 
 struct SavedCell {
@@ -35,7 +35,9 @@ void RestoreUnderCursor(int16_t column, int16_t row);
 void DrawCursor(int16_t column, int16_t row, int16_t attribute);
 
 // Shows the frame, reads exactly one key into LastKey (an extended key's
-// scan code, Esc taken as F7), removes the frame and moves the cursor.
+// scan code, Esc taken as F7), removes the frame and moves the cursor. A
+// click read here as its pair of codes moves the cursor to the clicked
+// cell, or places the tile when it is the cursor's cell.
 void SelectCell();
 
 // F4: marks every cell where tile tileNumber may go until the next key.

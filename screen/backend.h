@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "screen/console.h"
+
 // The console services draw into Console.Screen; a backend stands where the
 // PC console stood. The terminal backend talks to the player's terminal;
 // the memory backend drives the whole game from tests.
@@ -10,6 +12,17 @@ class ConsoleBackend {
  public:
   // ReadKey's answer for a user break (Ctrl-C) instead of a key.
   static constexpr int UserBreak = -1;
+  // ReadKey's answer when the player ends the game from a notice of the
+  // backend's own (Esc on the terminal's small-window notice): the game
+  // ends as a confirmed quit ends it.
+  static constexpr int EndGame = -2;
+  // ReadKey's answer for the second code of a mouse click on screen cell
+  // (x, y), 1-based, 0 for a place off the screen: the game reads
+  // ClickScanCode and finds the cell in Console.Click.
+  static constexpr int ClickOn(int x, int y) {
+    return ClickMark | (OnScreen(y, ScreenHeight) << 8) | OnScreen(x, ScreenWidth);
+  }
+  static constexpr bool IsClick(int key) { return key >= 0 && (key & ClickMark) != 0; }
 
   virtual ~ConsoleBackend() = default;
   virtual void Open() {}
@@ -17,7 +30,8 @@ class ConsoleBackend {
   virtual void Close() {}
   // Brings what the player sees up to date with Console.Screen and the cursor.
   virtual void Show() {}
-  // Waits for a key and returns one KeyCode (0..255), or UserBreak.
+  // Waits for a key and returns one KeyCode (0..255), a click's second
+  // code, UserBreak or EndGame.
   virtual int ReadKey() = 0;
   virtual bool KeyWaiting() = 0;
   virtual void StartTone(int hz) = 0;
@@ -27,4 +41,8 @@ class ConsoleBackend {
   virtual uint64_t ClockTicks() = 0;
   // The attribute under the cursor when the program started.
   virtual uint8_t StartAttr() { return 0x07; }
+
+ private:
+  static constexpr int ClickMark = 0x10000;
+  static constexpr int OnScreen(int at, int most) { return at >= 1 && at <= most ? at : 0; }
 };

@@ -149,6 +149,13 @@ KeyCode ReadKeyCode() {
   Console.Backend->Show();
   const int key = Console.Backend->ReadKey();
   if (key == ConsoleBackend::UserBreak) throw FatalError{ErrorCode::UserBreak};
+  if (key == ConsoleBackend::EndGame) throw QuitRequest{};
+  Console.Click = {false, 0, 0};
+  if (ConsoleBackend::IsClick(key)) {
+    Console.Click = {true, static_cast<int16_t>(key & 0xFF),
+                     static_cast<int16_t>((key >> 8) & 0xFF)};
+    return ClickScanCode;
+  }
   return static_cast<KeyCode>(key);
 }
 

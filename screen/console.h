@@ -23,6 +23,17 @@ struct TextScreen {
 
 using KeyCode = uint8_t;  // an extended key gives 0, then its scan code
 
+// A mouse click reaches the game as an extended key: 0, then this code.
+constexpr KeyCode ClickScanCode = 0xF0;
+
+// The screen cell (1-based; 0 off the screen) of a click whose second code
+// ReadKeyCode returned last. Valid is false after every other code, so a
+// typed character with the click's code is never taken for a click.
+struct ClickedCell {
+  bool Valid;
+  int16_t X, Y;
+};
+
 // Lines written with WriteLine since the screen was last cleared: the
 // closing lines, which a terminal prints again on the player's own screen
 // once the game's screen is gone.
@@ -39,7 +50,7 @@ struct ConsoleState {
   int16_t CursorFirstLine, CursorLastLine;  // its shape, in scan lines 0..7
   ClosingLines Closing;
   ConsoleBackend* Backend;  // shows the picture and supplies keys, clock, tones
-  int16_t ClickX, ClickY;   // the screen cell of the last mouse click
+  ClickedCell Click;        // the click the last code read belongs to, if any
   bool IsOpen;
   uint64_t RandomState;  // the random source, seeded from the clock
 };

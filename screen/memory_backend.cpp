@@ -65,6 +65,10 @@ void MemoryBackend::TypeExtended(int scanCode) {
   Presses.push_back({0, scanCode});
 }
 
+void MemoryBackend::Click(int x, int y) {
+  Presses.push_back({0, ClickOn(x, y)});
+}
+
 void MemoryBackend::TypeAhead(std::initializer_list<int> codes) {
   Presses.emplace_back(codes);
 }

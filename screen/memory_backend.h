@@ -44,6 +44,8 @@ class MemoryBackend : public ConsoleBackend {
   void TypeText(const std::string& text);
   // One press of an extended key: 0, then its scan code.
   void TypeExtended(int scanCode);
+  // One mouse click on screen cell (x, y): 0, then the click's code.
+  void Click(int x, int y);
   // Codes that are all waiting at once, as keys typed ahead of the game.
   void TypeAhead(std::initializer_list<int> codes);
   // Notes a user break at once, as Ctrl-Break does: the next key read fails.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,12 +20,15 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/fatal_error.h"
-#include "play/cursor.h"
 #include "screen/audio.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
+#include "screen/key_decoder.h"
 #include "screen/terminal.h"
 
 // term.h defines macros with everyday names; the code below needs none of them.
@@ -36,6 +40,7 @@ namespace {
 // What the signal handlers leave for the key wait, which alone acts on them.
 volatile sig_atomic_t TerminationSignal = 0;
 volatile sig_atomic_t BreakSignalled = 0;
+volatile sig_atomic_t SuspendSignalled = 0;
 int WakePipe[2] = {-1, -1};
 
 // Written by a crash handler straight to the terminal: the bytes that leave
@@ -59,6 +64,11 @@ void OnTerminationSignal(int signal) {
 
 void OnBreakSignal(int) {
   BreakSignalled = 1;
+  NoteWake();
+}
+
+void OnSuspendSignal(int) {
+  SuspendSignalled = 1;
   NoteWake();
 }
 
@@ -91,13 +101,75 @@ bool HasCapability(const char* name) {
   return Capability(name) != nullptr;
 }
 
+int PutRestoreByte(int c) {
+  if (RestoreLength < sizeof RestoreBytes) RestoreBytes[RestoreLength++] = static_cast<char>(c);
+  return c;
+}
+
+// The restore is written by a signal handler, which cannot call the terminal
+// library: its bytes are worked out from the capability strings beforehand.
+void AppendRestoreBytes(const char* bytes) {
+  if (bytes != nullptr) tputs(bytes, 1, PutRestoreByte);
+}
+
 void AppendRestore(const char* capability) {
-  const char* bytes = Capability(capability);
-  if (bytes == nullptr) return;
-  const size_t n = std::strlen(bytes);
-  if (RestoreLength + n >= sizeof RestoreBytes) return;
-  std::copy_n(bytes, n, RestoreBytes + RestoreLength);
-  RestoreLength += n;
+  AppendRestoreBytes(Capability(capability));
+}
+
+[[noreturn]] void Refuse(const char* why) {
+  std::fprintf(stderr, "tessarin: %s\n", why);
+  std::exit(1);
+}
+
+// The game draws by moving the cursor to each cell; a terminal that cannot
+// (TERM=dumb, a printing terminal) or is not known is refused before anything
+// is sent to it, and so is input or output that is no terminal at all.
+void RefuseUndrivableTerminal() {
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+    Refuse("the game needs a terminal for its keys and its screen");
+  }
+  int status = 0;
+  const bool known = setupterm(nullptr, STDOUT_FILENO, &status) == OK;
+  const bool drivable = known && HasCapability("cup") && tigetflag("hc") <= 0;
+  if (known) del_curterm(cur_term);
+  if (!drivable) {
+    char why[160];
+    std::snprintf(why, sizeof why, "this terminal (TERM=%s) cannot show the game",
+                  std::getenv("TERM") != nullptr ? std::getenv("TERM") : "");
+    Refuse(why);
+  }
+}
+
+// The parent of process `pid`, from the kernel's process table; 0 where it
+// cannot be read.
+pid_t ParentOf(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return 0;
+  char stat[512];
+  const size_t n = std::fread(stat, 1, sizeof stat - 1, file);
+  std::fclose(file);
+  stat[n] = '\0';
+  // "pid (command) state ppid ...": the command may hold any character.
+  const char* end = std::strrchr(stat, ')');
+  int parent = 0;
+  if (end == nullptr || std::sscanf(end + 1, " %*c %d", &parent) != 1) return 0;
+  return parent;
+}
+
+// A stopped game can only be brought back by a shell of its own session
+// outside its process group. Started straight from a terminal window or a
+// launcher, it has none: it would stay stopped, or not stop at all.
+bool ShellCanResume() {
+  const pid_t group = ::getpgrp(), session = ::getsid(0);
+  pid_t process = ::getppid();
+  for (int depth = 0; process > 1 && depth < 64; ++depth) {
+    if (::getsid(process) != session) return false;
+    if (::getpgid(process) != group) return true;
+    process = ParentOf(process);
+  }
+  return false;
 }
 
 // The 256-colour palette entries nearest the sixteen classic text colours.
@@ -117,49 +189,32 @@ struct ExtraKey {
 };
 
 constexpr ExtraKey ExtraKeys[] = {
-    {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME},  {"\033[8~", KEY_END},
-    {"\033[H", KEY_HOME},   {"\033[F", KEY_END},    {"\033OH", KEY_HOME},   {"\033OF", KEY_END},
-    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},
-    {"\033[C", KEY_RIGHT},  {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},
-    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},   {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},
-    {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)}, {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
-    {"\033[18~", KEY_F(7)}, {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
-    {"\033OS", KEY_F(4)},   {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},
-    {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},  {"\033Ow", KEY_HOME},   {"\033Ox", KEY_UP},
-    {"\033Oy", KEY_PPAGE},  {"\033Ot", KEY_LEFT},   {"\033Ov", KEY_RIGHT},  {"\033Oq", KEY_END},
-    {"\033Or", KEY_DOWN},   {"\033Os", KEY_NPAGE},  {"\033OM", KEY_ENTER},
+    {"\033[1~", KEY_HOME},   {"\033[4~", KEY_END},    {"\033[7~", KEY_HOME},
+    {"\033[8~", KEY_END},    {"\033[H", KEY_HOME},    {"\033[F", KEY_END},
+    {"\033OH", KEY_HOME},    {"\033OF", KEY_END},     {"\033[5~", KEY_PPAGE},
+    {"\033[6~", KEY_NPAGE},  {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},
+    {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},
+    {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},
+    {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
+    {"\033[14~", KEY_F(4)},  {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)},  {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},
+    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},    {"\033[[A", KEY_F(1)},
+    {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},   {"\033Ow", KEY_HOME},    {"\033Ox", KEY_UP},
+    {"\033Oy", KEY_PPAGE},   {"\033Ot", KEY_LEFT},    {"\033Ov", KEY_RIGHT},
+    {"\033Oq", KEY_END},     {"\033Or", KEY_DOWN},    {"\033Os", KEY_NPAGE},
+    {"\033OM", KEY_ENTER},   {"\033Ou", KEY_B2},      {"\033OE", KEY_B2},
+    {"\033[E", KEY_B2},      {"\033[G", KEY_B2},      {"\033Op", KEY_IC},
+    {"\033On", KEY_DC},      {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
+    {"\033[Z", KEY_BTAB},    {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
+    {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
 };
 
-// Scan codes of the terminal's keys; 0 for a key the game has no use for.
-int ScanCodeOf(int key) {
-  switch (key) {
-    case KEY_HOME:
-    case KEY_A1:
-    case KEY_FIND:
-      return Key::Home;
-    case KEY_UP:
-      return Key::Up;
-    case KEY_PPAGE:
-    case KEY_A3:
-      return Key::PgUp;
-    case KEY_LEFT:
-      return Key::Left;
-    case KEY_RIGHT:
-      return Key::Right;
-    case KEY_END:
-    case KEY_C1:
-    case KEY_SELECT:
-      return Key::End;
-    case KEY_DOWN:
-      return Key::Down;
-    case KEY_NPAGE:
-    case KEY_C3:
-      return Key::PgDn;
-    default:
-      if (key >= KEY_F(1) && key <= KEY_F(7)) return Key::F1 + (key - KEY_F(1));
-      return 0;
-  }
-}
+// tputs hands each byte of a capability to a plain function, which adds it
+// to the frame being built.
+struct FrameBytes;
+FrameBytes* CapabilityTarget = nullptr;
+int PutCapabilityByte(int c);
 
 // The bytes of one frame, sent to the terminal with as few writes as it takes.
 struct FrameBytes {
@@ -171,8 +226,12 @@ struct FrameBytes {
     std::memcpy(Data + Length, bytes, n);
     Length += n;
   }
-  void Add(const char* text) {
-    if (text != nullptr) Add(text, std::strlen(text));
+  // A capability string as the terminal description means it: its padding
+  // becomes the delays or pad bytes this terminal wants, never text.
+  void Put(const char* capability) {
+    if (capability == nullptr) return;
+    CapabilityTarget = this;
+    tputs(capability, 1, PutCapabilityByte);
   }
   void Send() {
     for (size_t done = 0; done < Length;) {
@@ -184,6 +243,12 @@ struct FrameBytes {
     Length = 0;
   }
 };
+
+int PutCapabilityByte(int c) {
+  const char byte = static_cast<char>(c);
+  CapabilityTarget->Add(&byte, 1);
+  return c;
+}
 
 // What the terminal draws new text in, as far as the game has set it.
 struct Pen {
@@ -214,6 +279,58 @@ struct Sequences {
   char Fg[16][32], Bg[16][32];
 };
 
+// Binds the key sequences the game knows and asks for mouse clicks; true
+// when the terminal reports them.
+bool SetUpKeys() {
+  // A sequence the terminal description binds to a key of its own (the
+  // keypad's middle row, say) is bound again to the key the game knows.
+  for (const ExtraKey& key : ExtraKeys) {
+    if (key_defined(key.Sequence) == key.Code) continue;
+    define_key(key.Sequence, 0);
+    define_key(key.Sequence, key.Code);
+  }
+  const bool mouse = mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr) != 0;
+  mouseinterval(0);
+  return mouse;
+}
+
+// What a report of the terminal library asks of the backend beyond the
+// codes it queues.
+enum class Report { Keys, Resized, Suspend };
+
+Report Queue(const DecodedKey& key, std::deque<int>& pending) {
+  switch (key.What) {
+    case DecodedKey::Break:  // acts at the next key read, ahead of keys typed before it
+      pending.push_front(ConsoleBackend::UserBreak);
+      return Report::Keys;
+    case DecodedKey::Suspend:
+      return Report::Suspend;
+    case DecodedKey::Codes:
+      break;
+  }
+  for (int i = 0; i < key.Count; ++i)
+    pending.push_back(key.Code[i]);
+  return Report::Keys;
+}
+
+// Queues the codes of one report of get_wch. A click's cell is counted from
+// (offsetX, offsetY), where the screen's first cell sits in the window.
+Report TakeReport(int result, wint_t ch, int offsetX, int offsetY, std::deque<int>& pending) {
+  if (result != KEY_CODE_YES) return Queue(DecodeCharacter(static_cast<char32_t>(ch)), pending);
+  if (ch == KEY_RESIZE) return Report::Resized;
+  if (ch == KEY_MOUSE) {
+    MEVENT event;
+    if (getmouse(&event) != OK || !(event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))) {
+      return Report::Keys;
+    }
+    pending.push_back(0);
+    pending.push_back(ConsoleBackend::ClickOn(event.x - offsetX + 1, event.y - offsetY + 1));
+    return Report::Keys;
+  }
+  const char* name = keyname(static_cast<int>(ch));
+  return Queue(DecodeNamedKey(name != nullptr ? name : ""), pending);
+}
+
 class TerminalBackend : public ConsoleBackend {
  public:
   void Open() override;
@@ -228,8 +345,8 @@ class TerminalBackend : public ConsoleBackend {
 
  private:
   void SetUpOutput();
-  void SetUpKeys();
   void SetUpSignals();
+  void SetUpRestore();
   void HoldStandardError();
   void ReleaseStandardError();
   void Place();
@@ -242,8 +359,12 @@ class TerminalBackend : public ConsoleBackend {
   // Takes one key from the terminal into Pending, waiting for it when `wait`.
   // Returns false when nothing came.
   bool Fetch(bool wait);
-  void Decode(int result, wint_t ch);
   void WaitForInput();
+  // Ctrl-Z: the terminal as the shell had it, the game stopped, and on its
+  // return the game's screen drawn whole again.
+  void Suspend();
+  void LeaveScreen();
+  void EnterScreen();
   void CheckSignals();
   void DropKeysButBreak();
   void TakeInWaitingInput();
@@ -256,6 +377,7 @@ class TerminalBackend : public ConsoleBackend {
   bool Unicode = true;
   ColourTier Tier = ColourTier::None;
   bool MouseOn = false;
+  bool SuspendAllowed = false;  // false where the game was started with Ctrl-Z ignored
   int HeldErrorFd = -1, SavedErrorFd = -1;
   std::deque<int> Pending;  // KeyCodes decoded but not yet handed out
   Sequences Seq{};
@@ -265,7 +387,9 @@ class TerminalBackend : public ConsoleBackend {
   TextScreen Last{};       // what the terminal shows now
   bool LastValid = false;
   int16_t LastCursorX = 0, LastCursorY = 0;
-  int OffsetX = 0, OffsetY = 0;  // where the 80 x 25 screen sits in a larger window
+  // Where the 80 x 25 screen sits in a larger window; in a window of 24
+  // lines its blank last line is not shown.
+  int OffsetX = 0, OffsetY = 0;
   bool TooSmall = false;
   bool NoticeShown = false;
   bool AvoidLastCell = false;  // writing it would scroll the terminal
@@ -276,6 +400,7 @@ class TerminalBackend : public ConsoleBackend {
 
 void TerminalBackend::Open() {
   std::setlocale(LC_ALL, "");
+  RefuseUndrivableTerminal();
   Unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (::tcgetattr(STDIN_FILENO, &SavedModes) == 0) HaveSavedModes = true;
   if (::pipe(WakePipe) == 0) {
@@ -283,6 +408,8 @@ void TerminalBackend::Open() {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+  struct sigaction suspend = {};
+  SuspendAllowed = sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler != SIG_IGN;
   Terminal = newterm(nullptr, stdout, stdin);
   if (Terminal == nullptr) {
     std::fprintf(stderr, "tessarin: this terminal (TERM=%s) cannot show the game\n",
@@ -296,16 +423,13 @@ void TerminalBackend::Open() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   leaveok(stdscr, TRUE);
-  SetUpKeys();
+  MouseOn = SetUpKeys();
   SetUpOutput();
   // ncurses sends its own start-up (the game's screen, keypad and mouse
   // modes) with its first refresh; from then on the game draws its frames
   // itself, and ncurses only reads the keys.
   refresh();
-  AppendRestore("rmcup");
-  AppendRestore("cnorm");
-  AppendRestore("sgr0");
-  AppendRestore("rmkx");
+  SetUpRestore();
   SetUpSignals();
   HoldStandardError();
   CursorShown = -1;
@@ -317,13 +441,7 @@ void TerminalBackend::Close() {
   IsOpen = false;
   if (AudioOpen) CloseAudio();
   AudioOpen = false;
-  Out.Add(Seq.Reset);
-  Out.Add(Seq.OriginalColours);
-  Out.Add(Seq.CursorOn);
-  Out.Send();
-  if (MouseOn) mousemask(0, nullptr);
-  curs_set(1);
-  endwin();
+  LeaveScreen();
   // A terminal with no screen of its own for the game would keep the last
   // frame; the game ends on a cleared screen, its closing lines at the top.
   if (!HasCapability("smcup") && HasCapability("clear")) {
@@ -369,27 +487,76 @@ void TerminalBackend::SetUpOutput() {
   }
 }
 
-void TerminalBackend::SetUpKeys() {
-  // A sequence the terminal description binds to a key of its own (the
-  // keypad's middle row, say) is bound again to the key the game knows.
-  for (const ExtraKey& key : ExtraKeys) {
-    if (key_defined(key.Sequence) == key.Code) continue;
-    define_key(key.Sequence, 0);
-    define_key(key.Sequence, key.Code);
+// What a crash handler writes: the normal screen, the cursor, plain text,
+// the keypad's and the mouse's reports off.
+void TerminalBackend::SetUpRestore() {
+  RestoreLength = 0;
+  AppendRestore("rmcup");
+  AppendRestore("cnorm");
+  AppendRestore("sgr0");
+  AppendRestore("rmkx");
+  if (MouseOn) {
+    const char* mouseMode = Capability("XM");
+    AppendRestoreBytes(mouseMode != nullptr ? tiparm(mouseMode, 0) : "\033[?1000l");
   }
-  MouseOn = mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr) != 0;
-  mouseinterval(0);
 }
 
+// Every signal whose default would end the game ends it through the key
+// wait instead, which restores the terminal and saves the scores; a signal
+// the game was started with ignored stays ignored. The crash signals
+// restore the terminal in the handler itself and then take their course.
 void TerminalBackend::SetUpSignals() {
-  Install(SIGTERM, OnTerminationSignal, 0);
-  Install(SIGHUP, OnTerminationSignal, 0);
-  Install(SIGQUIT, OnTerminationSignal, 0);
+  std::vector<int> ending = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    ending.push_back(signal);
+  for (int signal : ending) {
+    struct sigaction inherited = {};
+    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    Install(signal, OnTerminationSignal, 0);
+  }
   Install(SIGINT, OnBreakSignal, 0);
   Install(SIGPIPE, SIG_IGN, 0);
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  if (SuspendAllowed) Install(SIGTSTP, OnSuspendSignal, 0);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) {
     Install(signal, OnCrashSignal, SA_RESETHAND);
   }
+}
+
+// Gives the terminal back as the game found it: the shell's colours, its
+// cursor, its modes and its own screen, the mouse off.
+void TerminalBackend::LeaveScreen() {
+  Out.Put(Seq.Reset);
+  Out.Put(Seq.OriginalColours);
+  Out.Put(Seq.CursorOn);
+  Out.Send();
+  if (MouseOn) mousemask(0, nullptr);
+  curs_set(1);
+  endwin();
+}
+
+void TerminalBackend::EnterScreen() {
+  refresh();  // ncurses sends the game's screen and modes again
+  if (MouseOn) mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr);
+  CursorShown = -1;
+  Place();
+  Show();
+}
+
+void TerminalBackend::Suspend() {
+  if (!SuspendAllowed || !ShellCanResume()) return;  // nobody could bring the game back
+  LeaveScreen();
+  // The whole process group stops, as at a Ctrl-Z of the terminal itself,
+  // so that a program that started the game (make, say) stops with it.
+  Install(SIGTSTP, SIG_DFL, 0);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::kill(0, SIGTSTP);
+  // Here again once the shell has continued the game.
+  Install(SIGTSTP, OnSuspendSignal, 0);
+  EnterScreen();
 }
 
 // Whatever a library prints to the error output while the game owns the
@@ -425,11 +592,13 @@ void TerminalBackend::ReleaseStandardError() {
 // Works out where the screen sits after a start or a resize, and clears the
 // terminal; the next frame draws every cell.
 void TerminalBackend::Place() {
-  TooSmall = COLS < ScreenWidth || LINES < ScreenHeight;
+  // The game never draws on the last line, so a window of 24 lines, the
+  // size most terminals open with, shows everything but that blank line.
+  TooSmall = COLS < ScreenWidth || LINES < ScreenHeight - 1;
   OffsetX = TooSmall ? 0 : (COLS - ScreenWidth) / 2;
-  OffsetY = TooSmall ? 0 : (LINES - ScreenHeight) / 2;
-  Out.Add(Seq.Reset);
-  Out.Add(Seq.Clear);
+  OffsetY = LINES < ScreenHeight ? 0 : (LINES - ScreenHeight) / 2;
+  Out.Put(Seq.Reset);
+  Out.Put(Seq.Clear);
   Drawing = Pen{};
   Drawing.Known = true;
   AtX = AtY = -1;
@@ -458,28 +627,28 @@ CellLook TerminalBackend::LookOf(uint8_t attr) const {
 void TerminalBackend::SetPen(const CellLook& look, bool lineDrawing) {
   if (!Drawing.Known || (Drawing.Bold && !look.Bold) || (Drawing.Blink && !look.Blink) ||
       (Drawing.Reverse && !look.Reverse)) {
-    Out.Add(Seq.Reset);
+    Out.Put(Seq.Reset);
     Drawing = Pen{};
     Drawing.Known = true;
   }
-  if (look.Bold && !Drawing.Bold) Out.Add(Seq.Bold);
-  if (look.Blink && !Drawing.Blink) Out.Add(Seq.Blink);
-  if (look.Reverse && !Drawing.Reverse) Out.Add(Seq.Reverse);
+  if (look.Bold && !Drawing.Bold) Out.Put(Seq.Bold);
+  if (look.Blink && !Drawing.Blink) Out.Put(Seq.Blink);
+  if (look.Reverse && !Drawing.Reverse) Out.Put(Seq.Reverse);
   Drawing.Bold = look.Bold;
   Drawing.Blink = look.Blink;
   Drawing.Reverse = look.Reverse;
-  if (look.Fg >= 0 && look.Fg != Drawing.Fg) Out.Add(Seq.Fg[look.Fg]);
-  if (look.Bg >= 0 && look.Bg != Drawing.Bg) Out.Add(Seq.Bg[look.Bg]);
+  if (look.Fg >= 0 && look.Fg != Drawing.Fg) Out.Put(Seq.Fg[look.Fg]);
+  if (look.Bg >= 0 && look.Bg != Drawing.Bg) Out.Put(Seq.Bg[look.Bg]);
   Drawing.Fg = look.Fg;
   Drawing.Bg = look.Bg;
   if (lineDrawing != Drawing.LineDrawing)
-    Out.Add(lineDrawing ? Seq.LineDrawingOn : Seq.LineDrawingOff);
+    Out.Put(lineDrawing ? Seq.LineDrawingOn : Seq.LineDrawingOff);
   Drawing.LineDrawing = lineDrawing;
 }
 
 void TerminalBackend::MoveTo(int x, int y) {
   if (x == AtX && y == AtY) return;
-  Out.Add(tiparm(Seq.MoveCursor, y, x));
+  Out.Put(tiparm(Seq.MoveCursor, y, x));
   AtX = x;
   AtY = y;
 }
@@ -487,7 +656,7 @@ void TerminalBackend::MoveTo(int x, int y) {
 void TerminalBackend::DrawCell(int index) {
   const uint8_t code = Console.Screen.Bytes[2 * index];
   const int x = OffsetX + index % ScreenWidth, y = OffsetY + index / ScreenWidth;
-  if (AvoidLastCell && x == COLS - 1 && y == LINES - 1) return;
+  if (y >= LINES || (AvoidLastCell && x == COLS - 1 && y == LINES - 1)) return;
   char glyph[4];
   size_t length = 1;
   bool lineDrawing = false;
@@ -511,17 +680,19 @@ void TerminalBackend::DrawCell(int index) {
 }
 
 void TerminalBackend::ShowTooSmall() {
-  static const char* const Notice[2] = {"Tessarin needs a window of 80 x 25.",
-                                        "Please make this one larger."};
+  static const char* const Notice[3] = {"Tessarin needs a window of 80 x 24.",
+                                        "Please make this one larger,",
+                                        "or press Esc to end the game."};
   if (NoticeShown) return;
-  Out.Add(Seq.Reset);
-  Out.Add(Seq.Clear);
+  Out.Put(Seq.Reset);
+  Out.Put(Seq.Clear);
   Drawing = Pen{};
   Drawing.Known = true;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     const int width = static_cast<int>(std::strlen(Notice[i]));
-    Out.Add(
-        tiparm(Seq.MoveCursor, std::max(LINES / 2 - 1 + i, 0), std::max((COLS - width) / 2, 0)));
+    const int line = std::max(LINES / 2 - 1 + i, 0);
+    if (line >= LINES) break;
+    Out.Put(tiparm(Seq.MoveCursor, line, std::max((COLS - width) / 2, 0)));
     Out.Add(Notice[i], static_cast<size_t>(std::min(width, COLS)));
   }
   AtX = AtY = -1;
@@ -534,10 +705,10 @@ void TerminalBackend::ShowTooSmall() {
 void TerminalBackend::ShowCursor() {
   const int x = Console.CursorX - 1, y = Console.CursorY - 1;
   const uint8_t attr = Console.Screen.Bytes[2 * (y * ScreenWidth + x) + 1];
-  const bool visible = !TooSmall && (attr & 0x0F) != ((attr >> 4) & 0x07) &&
+  const bool visible = !TooSmall && OffsetY + y < LINES && (attr & 0x0F) != ((attr >> 4) & 0x07) &&
                        Console.CursorFirstLine <= Console.CursorLastLine;
   if (CursorShown != (visible ? 1 : 0)) {
-    Out.Add(visible ? Seq.CursorOn : Seq.CursorOff);
+    Out.Put(visible ? Seq.CursorOn : Seq.CursorOff);
     CursorShown = visible ? 1 : 0;
   }
   if (visible) MoveTo(OffsetX + x, OffsetY + y);
@@ -578,56 +749,14 @@ void TerminalBackend::Show() {
   Out.Send();
 }
 
-void TerminalBackend::Decode(int result, wint_t ch) {
-  if (result == KEY_CODE_YES) {
-    if (ch == KEY_RESIZE) {
-      refresh();  // ncurses repaints its own idea of the resized screen
-      Place();
-      return;
-    }
-    if (ch == KEY_MOUSE) {
-      MEVENT event;
-      if (getmouse(&event) != OK || !(event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))) return;
-      Console.ClickX = static_cast<int16_t>(event.x - OffsetX + 1);
-      Console.ClickY = static_cast<int16_t>(event.y - OffsetY + 1);
-      Pending.push_back(0);
-      Pending.push_back(Key::Click);
-      return;
-    }
-    if (ch == KEY_BACKSPACE) {
-      Pending.push_back(Key::Backspace);
-    } else if (ch == KEY_ENTER) {
-      Pending.push_back(Key::Enter);
-    } else if (const int scan = ScanCodeOf(static_cast<int>(ch)); scan != 0) {
-      Pending.push_back(0);
-      Pending.push_back(scan);
-    }
-    return;
-  }
-  switch (ch) {
-    case 3:  // Ctrl-C, a byte of its own in raw mode: it goes ahead of any key
-      Pending.push_front(UserBreak);
-      return;
-    case 10:
-      Pending.push_back(Key::Enter);
-      return;
-    case 127:
-      Pending.push_back(Key::Backspace);
-      return;
-    default:
-      break;
-  }
-  if (ch < 0x80) {
-    Pending.push_back(static_cast<int>(ch));
-  } else if (const int code = Cp437Of(static_cast<char32_t>(ch)); code >= 0) {
-    Pending.push_back(code);
-  }
-}
-
+// Keys typed while the notice shows are dropped; a break and the player's
+// leaving from the notice are kept, in that order.
 void TerminalBackend::DropKeysButBreak() {
   const bool broken = std::find(Pending.begin(), Pending.end(), UserBreak) != Pending.end();
+  const bool left = std::find(Pending.begin(), Pending.end(), EndGame) != Pending.end();
   Pending.clear();
   if (broken) Pending.push_back(UserBreak);
+  if (left) Pending.push_back(EndGame);
 }
 
 void TerminalBackend::CheckSignals() {
@@ -635,6 +764,10 @@ void TerminalBackend::CheckSignals() {
   if (BreakSignalled != 0) {
     BreakSignalled = 0;
     Pending.push_front(UserBreak);
+  }
+  if (SuspendSignalled != 0) {
+    SuspendSignalled = 0;
+    Suspend();
   }
 }
 
@@ -646,8 +779,13 @@ void TerminalBackend::WaitForInput() {
     while (::read(WakePipe[0], drain, sizeof drain) > 0) {
     }
   }
-  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    TerminationSignal = SIGHUP;  // the terminal is gone
+  // The terminal is gone when it hangs up, or when it says there is input
+  // and there is none: a read would find the end of the input.
+  int waiting = 0;
+  if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ||
+      ((watched[0].revents & POLLIN) &&
+       (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0))) {
+    TerminationSignal = SIGHUP;
   }
 }
 
@@ -666,8 +804,22 @@ bool TerminalBackend::TakeInOneKey() {
   const int result = get_wch(&ch);
   if (result == ERR) return false;
   const bool wasTooSmall = TooSmall;
-  Decode(result, ch);
-  if (TooSmall) DropKeysButBreak();  // the player cannot see what a key would do
+  switch (TakeReport(result, ch, OffsetX, OffsetY, Pending)) {
+    case Report::Resized:
+      refresh();  // ncurses repaints its own idea of the resized screen
+      Place();
+      break;
+    case Report::Suspend:
+      SuspendSignalled = 1;
+      break;
+    case Report::Keys:
+      break;
+  }
+  if (TooSmall) {
+    DropKeysButBreak();  // the player cannot see what a key would do
+    // Esc is the one way out for a player who cannot make the window larger.
+    if (result != KEY_CODE_YES && ch == 27) Pending.push_back(EndGame);
+  }
   if (wasTooSmall || TooSmall || !LastValid) Show();
   return true;
 }
@@ -737,4 +889,45 @@ uint64_t TerminalBackend::ClockTicks() {
 ConsoleBackend& TheTerminal() {
   static TerminalBackend terminal;
   return terminal;
+}
+
+std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes) {
+  int input[2];
+  if (::pipe(input) != 0) return {};
+  const char* locale = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previousLocale = locale != nullptr ? locale : "C";
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  std::FILE* in = ::fdopen(input[0], "r");
+  std::FILE* out = std::fopen("/dev/null", "w");
+  SCREEN* screen = in != nullptr && out != nullptr ? newterm(term, out, in) : nullptr;
+  std::vector<int> codes;
+  if (screen != nullptr) {
+    raw();
+    noecho();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    SetUpKeys();
+    // All the bytes are there before the first read, and then the end of
+    // the input: a lone Esc is still told by the quiet after it.
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(input[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(input[1]);
+    input[1] = -1;
+    std::deque<int> pending;
+    wint_t ch = 0;
+    for (int result; (result = get_wch(&ch)) != ERR;) {
+      if (TakeReport(result, ch, 0, 0, pending) == Report::Suspend) pending.push_back(SuspendKey);
+    }
+    codes.assign(pending.begin(), pending.end());
+    endwin();
+    delscreen(screen);
+  }
+  if (input[1] >= 0) ::close(input[1]);
+  if (in != nullptr) std::fclose(in);
+  if (out != nullptr) std::fclose(out);
+  std::setlocale(LC_CTYPE, previousLocale.c_str());
+  return codes;
 }

@@ -1,7 +1,19 @@
 // terminal.h - the console on the player's terminal
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "screen/backend.h"
 
 // The one terminal backend of the program.
 ConsoleBackend& TheTerminal();
+
+// In KeyCodesFromTerminal's answer: Ctrl-Z, which suspends the game.
+constexpr int SuspendKey = -3;
+
+// The codes the game reads when a terminal of type `term` sends `bytes`, in
+// the order ReadKey hands them out (a click's second code as ClickOn, a
+// user break as UserBreak): the terminal library's reading of the bytes and
+// the game's decoding of what it reports, under a UTF-8 locale; for tests.
+std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes);

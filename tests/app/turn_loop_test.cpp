@@ -82,4 +82,28 @@ TEST_F(TurnLoop, WholeProgramEndsWithGoodbyeAndSavesTheTable) {
   EXPECT_EQ(Keys.Closes, 1);
 }
 
+TEST_F(TurnLoop, LeavingFromTheTerminalsNoticeEndsAsAConfirmedQuit) {
+  struct Case {
+    const char* Where;
+    std::vector<int> Before;  // the keys that open the place the player leaves from
+  };
+  const std::vector<Case> cases = {
+      {"the board", {}},
+      {"the quit question", {27}},
+      {"the help", {0, 0x3B}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Where);
+    ResetProgramState();
+    for (int code : c.Before)
+      Keys.Type({code});
+    Keys.Type({ConsoleBackend::EndGame});
+    EXPECT_EQ(ProgramEntry(), 0);
+    EXPECT_EQ(ScreenRow(1).substr(0, 9), "Goodbye! ");
+    EXPECT_EQ(ScreenRow(2), std::string(80, ' '));
+    EXPECT_TRUE(Flags.ScoresSaved);
+    EXPECT_EQ(Keys.KeysLeft(), 0u);
+  }
+}
+
 }  // namespace

@@ -125,8 +125,52 @@ class HighScoreEntry(unittest.TestCase):
 
 
 def game_pid(s):
-    out = subprocess.run(["pgrep", "-P", str(s.pid())], capture_output=True, text=True).stdout
-    return int(out.split()[0])
+    """The game's process, wherever it runs below the pane's own shell."""
+    parents = [s.pid()]
+    while parents:
+        out = subprocess.run(["pgrep", "-P", ",".join(map(str, parents))],
+                             capture_output=True, text=True).stdout
+        children = [int(p) for p in out.split()]
+        for child in children:
+            if os.path.realpath("/proc/%d/exe" % child) == os.path.realpath(BINARY):
+                return child
+        parents = children
+    raise AssertionError("the game is not running")
+
+
+def terminal_state(s):
+    """What a program leaves set in the terminal: the game's own screen, the
+    cursor shown, mouse reports."""
+    return s.pane("#{alternate_on} #{cursor_flag} #{mouse_any_flag}")
+
+
+RESTORED = "0 1 0"
+
+# Runs the game from a script that notes the terminal's modes before and
+# after it, and its exit status.
+WRAPPED = b"""stty -g > .modes-before
+%s
+echo $? > .game-status
+stty -g > .modes-after
+"""
+
+
+def wrapped(command, term="tmux-256color", **kwargs):
+    files = {"tessarin.ins": INSTRUCTIONS, "run.sh": WRAPPED % command.encode()}
+    return Session("sh run.sh", files=files, term=term, **kwargs)
+
+
+def wrapped_ending(s):
+    """The status of the game in a wrapped session, once the script is done,
+    and whether the terminal's modes are as they were before it."""
+    s.exit_status()
+    with open(os.path.join(s.folder, ".game-status")) as f:
+        status = int(f.read())
+    with open(os.path.join(s.folder, ".modes-before")) as f:
+        before = f.read()
+    with open(os.path.join(s.folder, ".modes-after")) as f:
+        after = f.read()
+    return status, before == after
 
 
 def scores_of(folder):
@@ -153,27 +197,64 @@ class Recovery(unittest.TestCase):
 
     def test_termination_signals_restore_the_terminal_and_save(self):
         for signal, status in ((signal_module.SIGTERM, 143), (signal_module.SIGHUP, 129),
-                               (signal_module.SIGQUIT, 131)):
+                               (signal_module.SIGQUIT, 131), (signal_module.SIGUSR2, 140),
+                               (signal_module.SIGALRM, 142), (signal_module.SIGXCPU, 152),
+                               (signal_module.SIGRTMIN + 1, 128 + signal_module.SIGRTMIN + 1)):
             with self.subTest(signal=signal):
                 s = start()
                 try:
                     os.remove(os.path.join(s.folder, "tessarin.scr"))
                     os.kill(game_pid(s), signal)
                     self.assertEqual(s.exit_status(), status)
-                    self.assertEqual(s.pane("#{alternate_on}"), "0")
-                    self.assertEqual(s.pane("#{cursor_flag}"), "1")
+                    self.assertEqual(terminal_state(s), RESTORED)
                     self.assertEqual(len(scores_of(s.folder)), 5120)
                 finally:
                     s.close()
 
     def test_a_crash_signal_restores_the_terminal_before_the_program_dies(self):
-        s = start()
+        for term in ("xterm-256color", "tmux-256color"):  # mouse reports of two kinds
+            with self.subTest(term=term):
+                s = start(term=term)
+                try:
+                    self.assertEqual(s.pane("#{mouse_any_flag}"), "1")
+                    os.kill(game_pid(s), signal_module.SIGSEGV)
+                    self.assertEqual(s.exit_status(), 128 + signal_module.SIGSEGV)
+                    s.wait_for(lambda lines: terminal_state(s) == RESTORED,
+                               what="the terminal restored, not %s" % terminal_state(s))
+                finally:
+                    s.close()
+
+    def test_signals_and_crashes_leave_the_modes_as_they_were(self):
+        for signal, status in ((signal_module.SIGUSR1, 138), (signal_module.SIGSEGV, 139),
+                               (signal_module.SIGABRT, 134)):
+            with self.subTest(signal=signal):
+                s = wrapped(BINARY)
+                try:
+                    s.wait_for_text("TESSARIN by Brennomark")
+                    os.kill(game_pid(s), signal)
+                    self.assertEqual(wrapped_ending(s), (status, True))
+                    self.assertEqual(terminal_state(s), RESTORED)
+                finally:
+                    s.close()
+
+    def test_a_hang_up_ends_the_game_even_with_sighup_ignored(self):
+        # With the signal ignored the game learns of the hang-up from its
+        # input alone: it must end, and save, instead of waiting on forever.
+        s = Session("sh -c \"trap '' HUP; exec %s\"" % BINARY,
+                    files={"tessarin.ins": INSTRUCTIONS})
         try:
-            os.kill(game_pid(s), signal_module.SIGSEGV)
-            self.assertEqual(s.exit_status(), 128 + signal_module.SIGSEGV)
-            s.wait_for(lambda lines: s.pane("#{alternate_on}") == "0", what="the normal screen")
-            self.assertEqual(s.pane("#{cursor_flag}"), "1")
+            s.wait_for_text("TESSARIN by Brennomark")
+            pid = game_pid(s)
+            os.remove(os.path.join(s.folder, "tessarin.scr"))
+            s._tmux("kill-server", check=False)
+            deadline = time.time() + 5
+            while os.path.exists("/proc/%d" % pid) and time.time() < deadline:
+                time.sleep(0.05)
+            self.assertFalse(os.path.exists("/proc/%d" % pid), "the game is still running")
+            self.assertEqual(len(scores_of(s.folder)), 5120)
         finally:
+            if os.path.exists("/proc/%d" % pid):
+                os.kill(pid, signal_module.SIGKILL)
             s.close()
 
     def test_a_short_score_file_ends_the_game_with_a_clear_line(self):
@@ -386,10 +467,42 @@ class Keys(unittest.TestCase):
 
 
 class Sizes(unittest.TestCase):
+    def test_a_window_of_80_by_24_plays(self):
+        s = Session(BINARY, cols=80, rows=24, files={"tessarin.ins": INSTRUCTIONS})
+        try:
+            lines = s.wait_for_text("TESSARIN by Brennomark")
+            chars = golden("play_screen.golden")[0]
+            self.assertEqual(chars[24].strip(), "")  # the game never draws on line 25
+            for y in range(24):
+                if y not in (4, 9, 10, 11):  # the piece slot and the cursor frame
+                    self.assertEqual(lines[y], chars[y].rstrip(), "line %d" % (y + 1))
+            s.keys("Right")
+            s.wait_for(lambda l: frame_cell(l) == (7, 4), what="the frame on (7, 4)")
+            s.keys("Enter")
+            s.wait_for_text("Left:   71")
+            s.resize(80, 23)
+            s.wait_for_text("needs a window of 80 x 24")
+        finally:
+            s.close()
+
+    def test_esc_on_the_notice_ends_the_game_and_saves(self):
+        s = Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS})
+        try:
+            s.wait_for_text("or press Esc to end the game.")
+            os.remove(os.path.join(s.folder, "tessarin.scr"))
+            s.keys("x", "Enter")  # dropped
+            s.keys("Escape")
+            self.assertEqual(s.exit_status(), 0)
+            lines = s.wait_for_text("Goodbye!")
+            self.assertEqual(lines[0].rstrip(), "Goodbye!")
+            self.assertEqual(len(scores_of(s.folder)), 5120)
+        finally:
+            s.close()
+
     def test_a_small_window_shows_a_notice_until_it_grows(self):
         s = Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS})
         try:
-            lines = s.wait_for_text("needs a window of 80 x 25")
+            lines = s.wait_for_text("needs a window of 80 x 24")
             row = next(i for i, l in enumerate(lines) if "needs a window" in l)
             self.assertTrue(8 <= row <= 10)
             self.assertGreater(len(lines[row]) - len(lines[row].lstrip()), 5)  # centred
@@ -405,7 +518,7 @@ class Sizes(unittest.TestCase):
             s.keys("F6")
             before = s.wait_for_text("TESSARIN High Scores")
             s.resize(70, 20)
-            s.wait_for_text("needs a window of 80 x 25")
+            s.wait_for_text("needs a window of 80 x 24")
             s.keys("x")  # typed while the game cannot be seen: not taken
             s.resize(80, 25)
             self.assertEqual(s.wait_for_text("TESSARIN High Scores"), before)
@@ -448,3 +561,214 @@ class Mouse(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def click_on_cell(s, column, row):
+    """A press and a release of the first button on a board cell's centre."""
+    x, y = 4 * column + 23, 2 * row + 3
+    s.raw(b"\x1b[M %c%c" % (32 + x, 32 + y))
+    s.raw(b"\x1b[M#%c%c" % (32 + x, 32 + y))
+
+
+class Clicks(unittest.TestCase):
+    """A click acts on the board only as the click it is."""
+
+    def test_a_typed_identity_sign_is_no_click(self):
+        s = start()
+        try:
+            click_on_cell(s, 8, 4)
+            s.wait_for(lambda l: frame_cell(l) == (8, 4), what="the frame on (8, 4)")
+            for _ in range(2):
+                s.keys("\u2261")  # ≡, code page 437's 0xF0, the click's own code
+                time.sleep(0.1)
+            s.keys("Right")  # taken after the two
+            s.wait_for(lambda l: frame_cell(l) == (9, 4), what="the frame on (9, 4)")
+            self.assertIn("Left:   72", s.text()[6])
+        finally:
+            s.close()
+
+    def test_a_click_that_closes_a_window_places_nothing(self):
+        s = start()
+        try:
+            for opens, shows in (("F6", "TESSARIN High Scores"), ("F4", "\u25a0")):
+                with self.subTest(window=opens):
+                    s.keys(opens)
+                    s.wait_for_text(shows)
+                    click_on_cell(s, 6, 4)  # the cell the frame stands on
+                    s.wait_for(lambda l: not any(shows in x for x in l), what="it to close")
+                    s.keys("Right")
+                    s.wait_for(lambda l: frame_cell(l) == (7, 4), what="the frame on (7, 4)")
+                    s.keys("Left")
+                    s.wait_for(lambda l: frame_cell(l) == (6, 4), what="the frame on (6, 4)")
+                    self.assertIn("Left:   72", s.text()[6])
+        finally:
+            s.close()
+
+
+class ExtendedKeys(unittest.TestCase):
+    """Keys the game has no command for still end every wait for a key."""
+
+    KEYS = [  # what, the bytes of xterm and its kin
+        ("F8", b"\x1b[19~"), ("F9", b"\x1b[20~"), ("F10", b"\x1b[21~"), ("F11", b"\x1b[23~"),
+        ("F12", b"\x1b[24~"), ("Insert", b"\x1b[2~"), ("Delete", b"\x1b[3~"),
+        ("keypad centre", b"\x1b[E"), ("Shift-Tab", b"\x1b[Z"), ("Ctrl-Left", b"\x1b[1;5D"),
+        ("\u20ac", "\u20ac".encode()),
+    ]
+
+    def test_they_close_the_score_table_and_clear_the_hints(self):
+        s = start()
+        try:
+            for what, sequence in self.KEYS:
+                for opens, shows in (("F6", "TESSARIN High Scores"), ("F4", "\u25a0")):
+                    with self.subTest(key=what, window=opens):
+                        s.keys(opens)
+                        s.wait_for_text(shows)
+                        s.raw(sequence)
+                        s.wait_for(lambda l: not any(shows in x for x in l), what="it to close")
+            self.assertEqual(frame_cell(s.text()), (6, 4))  # none of them moved the frame
+            self.assertIn("Left:   72", s.text()[6])
+        finally:
+            s.close()
+
+    def test_the_name_field_takes_their_scan_codes_below_123(self):
+        s = start()
+        try:
+            play_to_the_end(s)
+            s.keys("x")
+            s.wait_for_text("Enter your name:")
+            for sequence in (b"\x1b[3~", b"\x1b[19~", b"\x1b[23~", b"\x1b[24~", "\u20ac".encode(),
+                             b"\x1b[2~"):
+                s.raw(sequence)
+                time.sleep(0.05)
+            s.wait_for_text("Enter your name:  SBR")  # Delete, F8, Insert
+            time.sleep(0.2)
+            self.assertIn("Enter your name:  SBR ", s.text()[10])
+            s.raw(b"\r")
+            s.wait_for_text("TESSARIN High Scores")
+        finally:
+            s.close()
+
+
+class Padding(unittest.TestCase):
+    """Terminals whose descriptions ask for delays get them, never their syntax."""
+
+    def test_no_terminfo_syntax_reaches_the_screen(self):
+        for term, locale in (("vt100", "C.UTF-8"), ("vt100", "C"), ("vt102", "C.UTF-8"),
+                             ("wsvt25", "C.UTF-8")):
+            with self.subTest(term=term, locale=locale):
+                s = start(term=term, env={"LANG": locale, "LC_ALL": locale})
+                try:
+                    s.keys("Right")
+                    s.wait_for(lambda l: frame_cell(l) == (7, 4) or locale == "C",
+                               what="the frame on (7, 4)")
+                    s.keys("F6")
+                    s.wait_for_text("High Scores")
+                    s.keys("x")
+                    s.wait_for(lambda l: not any("High Scores" in x for x in l), what="it to close")
+                    raw = s._tmux("capture-pane", "-p", "-e", "-t", "0")
+                    self.assertNotIn("$<", raw)
+                    self.assertIn("TESSARIN by Brennomark", raw)
+                finally:
+                    s.close()
+
+
+class Refusals(unittest.TestCase):
+    """What cannot show the game is refused at once, the terminal untouched."""
+
+    CASES = [  # the command, TERM, the refusal
+        (BINARY, "dumb", "this terminal (TERM=dumb) cannot show the game"),
+        (BINARY, "tessarin-no-such-terminal", "cannot show the game"),
+        (BINARY + " </dev/null", "tmux-256color", "needs a terminal"),
+        (BINARY + " >out", "tmux-256color", "needs a terminal"),
+        (BINARY + " | cat >out", "tmux-256color", "needs a terminal"),
+        ("mkfifo keys; (sleep 2 >keys &); " + BINARY + " <keys", "tmux-256color",
+         "needs a terminal"),
+    ]
+
+    def test_each_is_one_line_and_status_1(self):
+        for command, term, refusal in self.CASES:
+            with self.subTest(command=command, term=term):
+                s = wrapped(command, term=term)
+                try:
+                    status, modes_kept = wrapped_ending(s)
+                    if "| cat" not in command:
+                        self.assertEqual(status, 1)
+                    self.assertTrue(modes_kept)
+                    lines = [l for l in s.text() if l.strip()]
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn("tessarin: ", lines[0])
+                    self.assertIn(refusal, lines[0])
+                    self.assertEqual(terminal_state(s), RESTORED)
+                    self.assertFalse(os.path.exists(os.path.join(s.folder, "tessarin.scr")))
+                    out = os.path.join(s.folder, "out")
+                    if os.path.exists(out):
+                        self.assertEqual(os.path.getsize(out), 0)
+                finally:
+                    s.close()
+
+
+class Suspend(unittest.TestCase):
+    """Ctrl-Z and fg from a shell give back the terminal, then the game."""
+
+    def shell(self):
+        s = Session("bash --norc --noprofile -i", files={"tessarin.ins": INSTRUCTIONS})
+        s.keys("stty -g > .modes-before; echo ready-$((6*7))", "Enter")
+        s.wait_for_text("ready-42")
+        return s
+
+    def expect_stopped_with_the_terminal_restored(self, s):
+        s.wait_for_text("Stopped")
+        self.assertEqual(terminal_state(s), RESTORED)
+        s.keys("stty -g > .modes-now; cmp -s .modes-before .modes-now && echo same-$((6*7))",
+               "Enter")
+        s.wait_for_text("same-42")
+
+    def test_ctrl_z_then_fg_gives_back_the_whole_screen(self):
+        s = self.shell()
+        try:
+            s.keys("clear; %s" % BINARY, "Enter")
+            s.wait_for_text("TESSARIN by Brennomark")
+            s.keys("Right", "F6")
+            s.wait_for_text("TESSARIN High Scores")
+            before = s._tmux("capture-pane", "-p", "-e", "-t", "0")
+            self.assertEqual(s.pane("#{cursor_flag}"), "0")
+            for stop in ("C-z", "SIGTSTP"):
+                with self.subTest(stop=stop):
+                    if stop == "C-z":
+                        s.keys("C-z")
+                    else:
+                        os.kill(game_pid(s), signal_module.SIGTSTP)
+                    self.expect_stopped_with_the_terminal_restored(s)
+                    s.keys("clear; fg", "Enter")
+                    s.wait_for_text("TESSARIN High Scores")
+                    time.sleep(0.2)
+                    self.assertEqual(s._tmux("capture-pane", "-p", "-e", "-t", "0"), before)
+                    self.assertEqual(terminal_state(s), "1 0 1")
+            s.keys("x")
+            s.wait_for(lambda l: not any("High Scores" in x for x in l), what="the table to close")
+            s.keys("Right")
+            s.wait_for(lambda l: frame_cell(l) == (8, 4), what="the frame on (8, 4)")
+            s.keys("Escape")
+            s.wait_for_text("Are you sure? (Y/N)")
+            s.keys("y")
+            s.wait_for_text("Goodbye!")
+        finally:
+            s.close()
+
+    def test_where_no_shell_could_resume_it_ctrl_z_does_nothing(self):
+        for how in ("started straight from the terminal", "started with Ctrl-Z ignored"):
+            with self.subTest(how=how):
+                if how.startswith("started straight"):
+                    s = start()
+                else:
+                    s = self.shell()
+                    s.keys("(trap '' TSTP; exec %s)" % BINARY, "Enter")
+                    s.wait_for_text("TESSARIN by Brennomark")
+                try:
+                    s.keys("C-z")
+                    s.keys("Right")
+                    s.wait_for(lambda l: frame_cell(l) == (7, 4), what="the frame on (7, 4)")
+                    self.assertEqual(s.pane("#{alternate_on}"), "1")
+                    self.assertFalse(any("Stopped" in l for l in s.text()))
+                finally:
+                    s.close()

@@ -127,4 +127,73 @@ TEST_F(BoardCursor, AnExtendedKeyThatEndsTheHintsStillActs) {
   EXPECT_EQ(Cursor.CursorRow, 4);
 }
 
+// The centre of board cell (column, row) on the screen, where a click lands.
+int ClickX(int column) {
+  return 4 * column + 23;
+}
+int ClickY(int row) {
+  return 2 * row + 3;
+}
+
+TEST_F(BoardCursor, AClickMovesTheFrameAndASecondOnePlaces) {
+  Keys.Click(ClickX(9), ClickY(2));
+  MoveFrom(6, 4);
+  EXPECT_EQ(Cursor.CursorCol, 9);
+  EXPECT_EQ(Cursor.CursorRow, 2);
+  EXPECT_FALSE(Cursor.PlaceRequested);
+  Keys.Click(ClickX(9) - 1, ClickY(2));  // anywhere inside the same cell
+  SelectCell();
+  EXPECT_TRUE(Cursor.PlaceRequested);
+  Keys.Click(ClickX(9) + 2, ClickY(2));  // on the grid line: no cell
+  SelectCell();
+  EXPECT_FALSE(Cursor.PlaceRequested);
+  EXPECT_EQ(Cursor.CursorCol, 9);
+}
+
+TEST_F(BoardCursor, OnlyAClickArrivingAsItsPairActs) {
+  struct Case {
+    const char* What;
+    void (*Script)(MemoryBackend&);
+  };
+  const Case cases[] = {
+      {"the click's code typed as a character",
+       [](MemoryBackend& keys) { keys.Type({ClickScanCode}); }},
+      {"the click's code typed ahead, twice",
+       [](MemoryBackend& keys) {
+         keys.TypeAhead({ClickScanCode, ClickScanCode});
+       }},
+      {"the click's code typed after the 0 of another key",
+       [](MemoryBackend& keys) {
+         keys.TypeAhead({0, ClickScanCode});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    // A click on the cursor's own cell before: the cell a stray code would hit.
+    Keys.Click(ClickX(6), ClickY(4));
+    MoveFrom(6, 4);
+    ASSERT_TRUE(Cursor.PlaceRequested);
+    c.Script(Keys);
+    while (Keys.KeysLeft() > 0) {
+      SelectCell();
+      EXPECT_FALSE(Cursor.PlaceRequested);
+      EXPECT_EQ(Cursor.CursorCol, 6);
+      EXPECT_EQ(Cursor.CursorRow, 4);
+    }
+  }
+}
+
+TEST_F(BoardCursor, AClickThatClosesAWindowPlacesNothing) {
+  WriteStartFiles();
+  Keys.TypeExtended(0x40);           // F6: the score table
+  Keys.Click(ClickX(6), ClickY(4));  // closes it, on the cursor's cell
+  Keys.TypeExtended(0x3E);           // F4: the hints
+  Keys.Click(ClickX(6), ClickY(4));  // ends them
+  Keys.Type({'x'});
+  Keys.Type({'A', 'Y'});
+  RunGame();
+  EXPECT_EQ(Game.Piece, 1);
+  EXPECT_EQ(Cursor.CursorCol, 6);
+}
+
 }  // namespace

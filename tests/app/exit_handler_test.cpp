@@ -6,6 +6,7 @@
 #include "files/file_io.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
+#include "kit/walk.h"
 #include "play/cursor.h"
 #include "rules/game_state.h"
 #include "rules/placement.h"
@@ -59,24 +60,21 @@ TEST_F(Ending, MissingScoreFileIsCreatedWithDefaultsAndPlayBegins) {
   EXPECT_EQ(Keys.KeysLeft(), 0u);
 }
 
-int Rows;
-void CountHelpRows(MemoryBackend&) {
-  if (CellText(13, 45, 8) != "*** Instruction file missing! ***") return;
-  Rows = 0;
-  for (int y = 6; y <= 15; ++y)
-    Rows += CellText(13, 13, y) == " ";
-}
-
 TEST_F(Ending, MissingInstructionsGiveThePlaceholderThatDoesNotScroll) {
   WithFiles(true, false);
-  Rows = -1;
-  Keys.OnKeyWait = CountHelpRows;
+  int rows = -1;
+  Keys.OnKeyWait = [&rows](MemoryBackend&) {
+    if (CellText(13, 45, 8) != "*** Instruction file missing! ***") return;
+    rows = 0;
+    for (int y = 6; y <= 15; ++y)
+      rows += CellText(13, 13, y) == " ";
+  };
   Keys.TypeExtended(0x3B);  // F1
   Keys.TypeExtended(0x50);  // Down does nothing
   Keys.Type({27});
   Quit();
   EXPECT_EQ(ProgramEntry(), 0);
-  EXPECT_EQ(Rows, 9);  // nine rows of one blank around the message
+  EXPECT_EQ(rows, 9);  // nine rows of one blank around the message
   EXPECT_TRUE(Flags.InstructionsLoaded);
   EXPECT_EQ(InstructionText.InstructionCount, 8);
   EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
@@ -98,7 +96,7 @@ TEST_F(Ending, MissingScoreFileOnAWriteProtectedDiskEndsAtOnce) {
   EXPECT_EQ(ProgramEntry(), 150);
   EXPECT_EQ(Keys.Shows, 0);
   EXPECT_EQ(Keys.KeyReads, 0);
-  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(before));
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
   EXPECT_EQ(Keys.Closes, 1);
 }
@@ -190,10 +188,7 @@ TEST_F(Ending, UserBreakStartsANewEpisodeAndKeepsANewHighScore) {
     for (int16_t c = 1; c <= 12; ++c) {
       for (int16_t r = 1; r <= 8; ++r) {
         if (IsLegalPlacement(c, r, Game.Piece)) {
-          for (int i = 0; i < (c - Cursor.CursorCol + 12) % 12; ++i)
-            keys.TypeExtended(0x4D);
-          for (int i = 0; i < (r - Cursor.CursorRow + 8) % 8; ++i)
-            keys.TypeExtended(0x50);
+          TypeWalkTo(keys, c, r);
           return keys.Type({13});
         }
       }

@@ -24,16 +24,14 @@ struct Wait {
   int FrameX, FrameY;  // where the cursor frame's corner stood
   uint8_t Slot;        // the letter in the piece slot
 };
-std::vector<Wait> Waits;
-
 // At every key wait: where the frame is, and what the piece slot shows;
 // then the slot is spoiled, so that only a new pass can draw it again.
-void NoteWait(MemoryBackend& keys) {
+void NoteWait(MemoryBackend& keys, std::vector<Wait>& waits) {
   if (keys.KeyWaiting()) return;  // the second code of the same key
   for (int y = 4; y <= 18; y += 2) {
     for (int x = 25; x <= 69; x += 4) {
       if (ReadCellChar(x, y) == 0xC9 && ReadCellAttr(x, y) == 0x7E) {
-        Waits.push_back({x, y, ReadCellChar(18, 5)});
+        waits.push_back({x, y, ReadCellChar(18, 5)});
       }
     }
   }
@@ -41,21 +39,21 @@ void NoteWait(MemoryBackend& keys) {
 }
 
 TEST_F(TurnLoop, EveryKeyMakesOnePassThatRedrawsTheSlotAndTheFrame) {
-  Waits.clear();
-  Keys.OnKeyWait = NoteWait;
+  std::vector<Wait> waits;
+  Keys.OnKeyWait = [&waits](MemoryBackend& keys) { NoteWait(keys, waits); };
   Keys.TypeExtended(0x4D);  // Right
   Keys.Type({'x'});         // a key that does nothing
   Keys.TypeExtended(0x4B);  // Left
   Keys.Type({27, 'N'});     // Esc, and no, the game goes on
   Keys.Type({'A', 'y'});    // typed A asks the same question
   RunGame();
-  ASSERT_EQ(Waits.size(), 5u);
+  ASSERT_EQ(waits.size(), 5u);
   const int expectedX[] = {45, 49, 49, 45, 45};
-  for (size_t i = 0; i < Waits.size(); ++i) {
+  for (size_t i = 0; i < waits.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(Waits[i].FrameX, expectedX[i]);
-    EXPECT_EQ(Waits[i].FrameY, 10);
-    EXPECT_EQ(Waits[i].Slot, 'A' + Game.Deck[1].Symbol - 1);
+    EXPECT_EQ(waits[i].FrameX, expectedX[i]);
+    EXPECT_EQ(waits[i].FrameY, 10);
+    EXPECT_EQ(waits[i].Slot, 'A' + Game.Deck[1].Symbol - 1);
   }
   // The episode ends on a blank screen with the underline cursor.
   EXPECT_EQ(ScreenRow(1), std::string(80, ' '));

@@ -213,7 +213,7 @@ TEST_F(HighScores, RankIsTheFirstEntryWithFewerPoints) {
     }
     const TextScreen before = Console.Screen;
     RecordHighScore();
-    EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+    EXPECT_TRUE(SameScreen(before));
     if (c.Rank == 0) {
       EXPECT_EQ(Keys.KeyReads, 0);
       for (int k = 1; k <= 10; ++k)
@@ -263,7 +263,7 @@ TEST_F(HighScores, NewEntryAsksForTheNameThenShowsTheTable) {
   Keys.TypeExtended(0x48);  // closes the table on its 0; the scan code stays
   const TextScreen before = Console.Screen;
   RecordHighScore();
-  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(before));
   EXPECT_TRUE(Keys.KeyWaiting());
   EXPECT_EQ(Name(1), "Ida");
   EXPECT_TRUE(Flags.ScoresUnsaved);

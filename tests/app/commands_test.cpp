@@ -10,6 +10,7 @@
 #include "rules/game_state.h"
 #include "rules/placement.h"
 #include "screen/drawing.h"
+#include "screen/sound.h"
 #include "test_support.h"
 
 namespace {
@@ -127,6 +128,20 @@ TEST_F(Commands, QuestionsTakeYAndNInEitherCaseAndNothingElse) {
   }
 }
 
+// The chime of a question sounds once the question is on the screen.
+TEST_F(Commands, QuestionsChimeOnceTheQuestionIsShown) {
+  std::vector<std::string> shownAtTones;
+  Keys.OnTone = [&shownAtTones](MemoryBackend&) { shownAtTones.push_back(CellText(32, 50, 8)); };
+  Keys.Type({'y'});
+  Flags.QuitRequested = true;
+  ConfirmQuit();
+  Keys.Type({'y'});
+  ConfirmNewGame();
+  ASSERT_EQ(shownAtTones.size(), 16u);
+  for (const std::string& shown : shownAtTones)
+    EXPECT_EQ(shown, "Are you sure? (Y/N)");
+}
+
 void ExpectQuestionWindow(MemoryBackend&) {
   EXPECT_EQ(CellText(32, 50, 8), "Are you sure? (Y/N)");
   EXPECT_EQ(ReadCellChar(30, 7), 0xC9);
@@ -159,6 +174,7 @@ TEST_F(Commands, QuestionsChimeEvenWithSoundOff) {
 }
 
 TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {
+  ToggleSound();  // off, which a new game keeps
   PlaceTile();
   Cursor.CursorCol = 9;
   Cursor.CursorRow = 2;
@@ -183,6 +199,8 @@ TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {
   EXPECT_EQ(AttrAt(47, 11), 0x7F);
   EXPECT_EQ(CellText(17, 19, 9), "0  ");
   EXPECT_EQ(CellText(17, 19, 7), "72 ");
+  EXPECT_FALSE(Flags.SoundOn);
+  EXPECT_EQ(CellText(8, 19, 14), "F2 Sound On ");
 }
 
 }  // namespace

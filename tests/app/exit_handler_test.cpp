@@ -217,6 +217,31 @@ TEST_F(Ending, UserBreakStartsANewEpisodeAndKeepsANewHighScore) {
   EXPECT_EQ(GoodbyesOnScreen(), 1);
 }
 
+// The episode a break starts reads both files again: what another game
+// saved meanwhile, and a changed help text, are what it shows.
+TEST_F(Ending, ANewEpisodeReadsTheFilesAgain) {
+  WithFiles(true, true);
+  std::string table, help;
+  Keys.OnKeyWait = [&](MemoryBackend& keys) {
+    if (keys.KeyReads == 1) {
+      WriteFileBytes(ScoreFileName, UniformTable("Fresh", "9"));
+      WriteFileBytes(InstructionFileName, "fresh help\r\n");
+    }
+    if (CellText(31, 50, 6) == "TESSARIN High Scores")
+      table = CellText(36, 40, 8) + CellText(48, 48, 8);
+    if (CellText(15, 28, 17) == "Use arrow keys") help = CellText(13, 22, 6);
+  };
+  Keys.Type({MemoryBackend::Break});
+  Keys.TypeExtended(Key::F6);
+  Keys.Type({'x'});
+  Keys.TypeExtended(Key::F1);
+  Keys.Type({27});
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_EQ(table, "Fresh9");
+  EXPECT_EQ(help, "fresh help");
+}
+
 TEST_F(Ending, AFailureWhileSavingAfterABreakStartsTheHandlerOver) {
   WithFiles(true, true);
   Keys.Type({MemoryBackend::Break});

@@ -149,6 +149,34 @@ TEST_F(Instructions, UpScrollsBackAndTypedLettersScrollToo) {
   EXPECT_EQ(rows.front(), 1);
 }
 
+// Scrolling moves columns 12 to 69 alone: the frame, the fill left of the
+// text and whatever a long line wrote past the frame stay where they are.
+TEST_F(Instructions, ScrollingMovesOnlyTheColumnsInsideTheFrame) {
+  WriteFileBytes(InstructionFileName, std::string(60, '~') + "\r\n" + Lines(11));
+  LoadInstructions();
+  Keys.TypeExtended(Key::Down);
+  Keys.Type({'x', 27});
+  bool looked = false;
+  Keys.OnKeyWait = [&looked](MemoryBackend& keys) {
+    if (keys.KeysLeft() != 2) return;  // after the Down
+    looked = true;
+    EXPECT_EQ(CellText(13, 18, 6), "line 1");
+    EXPECT_EQ(CellText(70, 72, 6), "~~~");  // the long line's tail, left behind
+    for (int y = 6; y <= 15; ++y)
+      EXPECT_EQ(AttrAt(11, y), 0x2F) << "line " << y;
+    for (int y = 7; y <= 15; ++y) {
+      EXPECT_EQ(CellText(70, 70, y), "\xBA") << "line " << y;
+      EXPECT_EQ(AttrAt(70, y), 0x2F) << "line " << y;
+    }
+    // The freed bottom row is blank in the text colour from 12 to 69.
+    EXPECT_EQ(CellText(13, 22, 15), "line 10   ");
+    for (int x = 12; x <= 69; ++x)
+      EXPECT_EQ(AttrAt(x, 15), 0x2E) << x;
+  };
+  ShowInstructions();
+  EXPECT_TRUE(looked);
+}
+
 TEST_F(Instructions, ViewerWindowAndItsHint) {
   WriteFileBytes(InstructionFileName, "first\r\n");
   LoadInstructions();

@@ -7,17 +7,29 @@ FUZZ_SECONDS ?= 60
 
 PACKAGE_BUILD ?= build-package
 
-.PHONY: play test build test-build sanitize tidy fuzz format bench package clean
+# Compiler warnings are errors in CI (CI=true there, and .ci/run asks for it
+# outright), so that no new warning gets in. On a player's machine they
+# stay warnings: a newer compiler that warns about something must not stop
+# `make play`. WARNINGS_AS_ERRORS=ON builds as CI does.
+ifneq ($(filter true 1,$(CI)),)
+WARNINGS_AS_ERRORS ?= ON
+else
+WARNINGS_AS_ERRORS ?= OFF
+endif
+WARNINGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WARNINGS_AS_ERRORS)
+
+
+.PHONY: play test build test-build sanitize tidy fuzz format format-check bench package clean
 
 # Playing needs only a compiler, CMake, pkg-config and ncursesw; the tests
 # are built too when GoogleTest is there.
 build:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(WARNINGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The same build, with the tests required.
 test-build:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSARIN_TESTS=ON
+	cmake -S . -B $(BUILD) $(WARNINGS) $(CMAKE_FLAGS) -DTESSARIN_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the game in run/, where its score file stays between plays.
@@ -41,7 +53,7 @@ tidy: test-build
 # crash, a sanitizer report or a broken invariant fails. New inputs that
 # show a fault belong in tests/fuzz/corpus/, where the tests replay them.
 fuzz:
-	CXX=clang++ cmake -S . -B build-fuzz -DTESSARIN_FUZZ=ON -DTESSARIN_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CXX=clang++ cmake -S . -B build-fuzz $(WARNINGS) -DTESSARIN_FUZZ=ON -DTESSARIN_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_scorefile fuzz_instructionfile fuzz_keystream
 	rm -rf build-fuzz/corpus && cp -r tests/fuzz/corpus build-fuzz/corpus
 	build-fuzz/tests/fuzz_scorefile $(CURDIR)/build-fuzz/corpus/scores -max_total_time=$(FUZZ_SECONDS) -timeout=10 -artifact_prefix=$(CURDIR)/build-fuzz/
@@ -50,6 +62,10 @@ fuzz:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails, naming each place, where a source is not laid out as .clang-format says.
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -6,8 +6,9 @@
 #include "app/fatal_error.h"
 
 // Runs at every end of the program with the error that ended it (code 0 for
-// the normal end). Recovers from a missing file and opens a new episode,
-// reports a write-protected disk, saves the score table once and says
+// the normal end). Recovers from a missing file and opens a new episode, as
+// it does after a user break; ends at once on a file that exists but cannot
+// be read; reports a save that failed; saves the score table once and says
 // "Goodbye!". A FatalError while it opens a new episode, saves or says
 // goodbye starts it over with the new code. Returns the exit status.
 int16_t ExitHandler(FatalError ending);

@@ -14,8 +14,10 @@ struct FatalError {
   bool Reading = false;
 };
 
-// The codes a FatalError carries. Every one is positive: the exit handler
-// opens a new episode for any code above zero.
+// The codes a FatalError carries. Every one is positive; 0 is the normal end.
+// The exit handler opens a new episode after a missing file (2) and a user
+// break (255), ends the program on a file that exists but cannot be read,
+// and reports a save that failed.
 namespace ErrorCode {
 constexpr int16_t FileNotFound = 2;   // a file to be read does not exist; reading alone
 constexpr int16_t FolderMissing = 3;  // a file to be written has no folder any more

@@ -93,9 +93,10 @@ ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset) {
 //   EFBIG            164   past the file size limit
 //   anything else    161
 //
-// EINTR is no failure: the call is made again. Code 2 comes from reading
-// alone: it starts the recovery that writes a default table, which a failed
-// save must never do.
+// EINTR is no failure: the call is made again, except close, after which
+// the descriptor is gone either way and the close counts as done. Code 2
+// comes from reading alone: it starts the recovery that writes a default
+// table, which a failed save must never do.
 int16_t CodeForErrno(int error, bool writing) {
   switch (error) {
     case ENOENT:

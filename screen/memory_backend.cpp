@@ -12,7 +12,7 @@ void MemoryBackend::Show() {
 
 int MemoryBackend::ReadKey() {
   ++KeyReads;
-  if (OnKeyWait != nullptr) OnKeyWait(*this);
+  if (OnKeyWait) OnKeyWait(*this);
   if (BreakPending) {
     BreakPending = false;
     return UserBreak;
@@ -39,6 +39,7 @@ size_t MemoryBackend::KeysLeft() const {
 }
 
 void MemoryBackend::StartTone(int hz) {
+  if (OnTone) OnTone(*this);
   Tones.push_back({ToneEvent::Start, hz});
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -58,8 +59,11 @@ class MemoryBackend : public ConsoleBackend {
   int Closes = 0, Shows = 0, KeyReads = 0;
   int PausedMs = 0;
   // Called at every key read before the key is taken: lets a test look at
-  // the screen at the moment the game waits.
-  void (*OnKeyWait)(MemoryBackend&) = nullptr;
+  // the screen at the moment the game waits, and type what a player would.
+  std::function<void(MemoryBackend&)> OnKeyWait;
+  // Called as every tone starts, before it is recorded: lets a test see
+  // what the screen showed while a cue sounded.
+  std::function<void(MemoryBackend&)> OnTone;
   // The screen as it stood at the last Show.
   TextScreen Shown{};
 

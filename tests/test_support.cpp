@@ -74,6 +74,36 @@ uint8_t AttrAt(int x, int y) {
   return Console.Screen.Bytes[(y - 1) * 160 + (x - 1) * 2 + 1];
 }
 
+namespace {
+
+std::string DescribeCell(uint8_t character, uint8_t attr) {
+  std::string text = "'";
+  AppendUtf8(text, GlyphOf(character));
+  char codes[40];
+  std::snprintf(codes, sizeof codes, "' (0x%02X) in 0x%02X", character, attr);
+  return text + codes;
+}
+
+}  // namespace
+
+testing::AssertionResult SameScreen(const TextScreen& expected, const TextScreen& seen) {
+  int first = -1, differing = 0;
+  for (int i = 0; i < ScreenCells; ++i) {
+    if (expected.Bytes[2 * i] == seen.Bytes[2 * i] &&
+        expected.Bytes[2 * i + 1] == seen.Bytes[2 * i + 1]) {
+      continue;
+    }
+    if (first < 0) first = i;
+    ++differing;
+  }
+  if (first < 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "cell (" << first % ScreenWidth + 1 << ", " << first / ScreenWidth + 1 << "): expected "
+         << DescribeCell(expected.Bytes[2 * first], expected.Bytes[2 * first + 1]) << ", seen "
+         << DescribeCell(seen.Bytes[2 * first], seen.Bytes[2 * first + 1]) << "; " << differing
+         << (differing == 1 ? " cell differs" : " cells differ");
+}
+
 GoldenScreen LoadGolden(const std::string& name) {
   std::ifstream in(std::string(TESSARIN_FIXTURES) + "/" + name);
   EXPECT_TRUE(in.good()) << "no fixture " << name;

@@ -35,6 +35,12 @@ std::string ScreenRow(int y);
 std::string CellText(int x1, int x2, int y);
 uint8_t AttrAt(int x, int y);
 
+// Whether the screen is `expected` in every cell, character and attribute.
+// A failure names the first cell that differs, by its position, with the
+// character and attribute expected and seen there, and how many differ.
+testing::AssertionResult SameScreen(const TextScreen& expected,
+                                    const TextScreen& seen = Console.Screen);
+
 // A screen fixture: 25 lines of characters and 25 of attributes, one
 // letter a cell, with a legend naming the attribute of each letter.
 struct GoldenScreen {

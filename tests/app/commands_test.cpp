@@ -10,6 +10,7 @@
 #include "rules/game_state.h"
 #include "rules/placement.h"
 #include "screen/drawing.h"
+#include "screen/sound.h"
 #include "test_support.h"
 
 namespace {
@@ -27,17 +28,16 @@ std::string TextOnLine(int y) {
   return CellText(1, 80, y);
 }
 
-// What the first key wait of a command shows, by a word of its window.
-std::string Seen;
-void NoteWindow(MemoryBackend& keys) {
-  if (!Seen.empty() || keys.KeyWaiting()) return;
+// What the screen shows, by a word of a command's window.
+std::string WindowShown() {
   for (int y = 1; y <= 25; ++y) {
     const std::string line = TextOnLine(y);
     for (const char* word : {"help text", "Are you sure? (Y/N)", "High Scores"}) {
-      if (line.find(word) != std::string::npos) Seen = word;
+      if (line.find(word) != std::string::npos) return word;
     }
   }
-  if (ReadCellChar(CellCentreX(1), CellCentreY(1)) == 0xFE) Seen = "hints";
+  if (ReadCellChar(CellCentreX(1), CellCentreY(1)) == 0xFE) return "hints";
+  return "";
 }
 
 TEST_F(Commands, EachCodeRunsItsCommandWhateverKeyGaveIt) {
@@ -62,19 +62,23 @@ TEST_F(Commands, EachCodeRunsItsCommandWhateverKeyGaveIt) {
       {13, {}, ""},
       {0x48, {}, ""},
   };
-  Keys.OnKeyWait = NoteWindow;
+  // What the first key wait of each command shows.
+  std::string seen;
+  Keys.OnKeyWait = [&seen](MemoryBackend& keys) {
+    if (seen.empty() && !keys.KeyWaiting()) seen = WindowShown();
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << int(c.Code));
-    Seen.clear();
+    seen.clear();
     Flags.QuitRequested = false;
     for (int key : c.Answer)
       Keys.Type({key});
     const TextScreen before = Console.Screen;
     Cursor.LastKey = c.Code;
     RunCommand();
-    EXPECT_EQ(Seen, c.Window);
+    EXPECT_EQ(seen, c.Window);
     EXPECT_EQ(Flags.QuitRequested, c.Code == 0x41);
-    EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+    EXPECT_TRUE(SameScreen(before));
     EXPECT_EQ(Keys.KeysLeft(), 0u);
   }
 }
@@ -124,6 +128,20 @@ TEST_F(Commands, QuestionsTakeYAndNInEitherCaseAndNothingElse) {
   }
 }
 
+// The chime of a question sounds once the question is on the screen.
+TEST_F(Commands, QuestionsChimeOnceTheQuestionIsShown) {
+  std::vector<std::string> shownAtTones;
+  Keys.OnTone = [&shownAtTones](MemoryBackend&) { shownAtTones.push_back(CellText(32, 50, 8)); };
+  Keys.Type({'y'});
+  Flags.QuitRequested = true;
+  ConfirmQuit();
+  Keys.Type({'y'});
+  ConfirmNewGame();
+  ASSERT_EQ(shownAtTones.size(), 16u);
+  for (const std::string& shown : shownAtTones)
+    EXPECT_EQ(shown, "Are you sure? (Y/N)");
+}
+
 void ExpectQuestionWindow(MemoryBackend&) {
   EXPECT_EQ(CellText(32, 50, 8), "Are you sure? (Y/N)");
   EXPECT_EQ(ReadCellChar(30, 7), 0xC9);
@@ -156,6 +174,7 @@ TEST_F(Commands, QuestionsChimeEvenWithSoundOff) {
 }
 
 TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {
+  ToggleSound();  // off, which a new game keeps
   PlaceTile();
   Cursor.CursorCol = 9;
   Cursor.CursorRow = 2;
@@ -165,7 +184,7 @@ TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {
   Cursor.LastKey = 0x3F;
   RunCommand();
   EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
-  EXPECT_EQ(0, memcmp(screen.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(screen));
   Keys.Type({'y'});
   Cursor.LastKey = '?';
   RunCommand();
@@ -180,6 +199,8 @@ TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {
   EXPECT_EQ(AttrAt(47, 11), 0x7F);
   EXPECT_EQ(CellText(17, 19, 9), "0  ");
   EXPECT_EQ(CellText(17, 19, 7), "72 ");
+  EXPECT_FALSE(Flags.SoundOn);
+  EXPECT_EQ(CellText(8, 19, 14), "F2 Sound On ");
 }
 
 }  // namespace

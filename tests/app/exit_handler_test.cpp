@@ -6,6 +6,7 @@
 #include "files/file_io.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
+#include "kit/walk.h"
 #include "play/cursor.h"
 #include "rules/game_state.h"
 #include "rules/placement.h"
@@ -59,24 +60,21 @@ TEST_F(Ending, MissingScoreFileIsCreatedWithDefaultsAndPlayBegins) {
   EXPECT_EQ(Keys.KeysLeft(), 0u);
 }
 
-int Rows;
-void CountHelpRows(MemoryBackend&) {
-  if (CellText(13, 45, 8) != "*** Instruction file missing! ***") return;
-  Rows = 0;
-  for (int y = 6; y <= 15; ++y)
-    Rows += CellText(13, 13, y) == " ";
-}
-
 TEST_F(Ending, MissingInstructionsGiveThePlaceholderThatDoesNotScroll) {
   WithFiles(true, false);
-  Rows = -1;
-  Keys.OnKeyWait = CountHelpRows;
+  int rows = -1;
+  Keys.OnKeyWait = [&rows](MemoryBackend&) {
+    if (CellText(13, 45, 8) != "*** Instruction file missing! ***") return;
+    rows = 0;
+    for (int y = 6; y <= 15; ++y)
+      rows += CellText(13, 13, y) == " ";
+  };
   Keys.TypeExtended(0x3B);  // F1
   Keys.TypeExtended(0x50);  // Down does nothing
   Keys.Type({27});
   Quit();
   EXPECT_EQ(ProgramEntry(), 0);
-  EXPECT_EQ(Rows, 9);  // nine rows of one blank around the message
+  EXPECT_EQ(rows, 9);  // nine rows of one blank around the message
   EXPECT_TRUE(Flags.InstructionsLoaded);
   EXPECT_EQ(InstructionText.InstructionCount, 8);
   EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
@@ -98,7 +96,7 @@ TEST_F(Ending, MissingScoreFileOnAWriteProtectedDiskEndsAtOnce) {
   EXPECT_EQ(ProgramEntry(), 150);
   EXPECT_EQ(Keys.Shows, 0);
   EXPECT_EQ(Keys.KeyReads, 0);
-  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(before));
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
   EXPECT_EQ(Keys.Closes, 1);
 }
@@ -190,10 +188,7 @@ TEST_F(Ending, UserBreakStartsANewEpisodeAndKeepsANewHighScore) {
     for (int16_t c = 1; c <= 12; ++c) {
       for (int16_t r = 1; r <= 8; ++r) {
         if (IsLegalPlacement(c, r, Game.Piece)) {
-          for (int i = 0; i < (c - Cursor.CursorCol + 12) % 12; ++i)
-            keys.TypeExtended(0x4D);
-          for (int i = 0; i < (r - Cursor.CursorRow + 8) % 8; ++i)
-            keys.TypeExtended(0x50);
+          TypeWalkTo(keys, c, r);
           return keys.Type({13});
         }
       }
@@ -220,6 +215,31 @@ TEST_F(Ending, UserBreakStartsANewEpisodeAndKeepsANewHighScore) {
             "Ida");
   EXPECT_EQ(DecimalValue(file.substr(257, static_cast<uint8_t>(file[256]))), points);
   EXPECT_EQ(GoodbyesOnScreen(), 1);
+}
+
+// The episode a break starts reads both files again: what another game
+// saved meanwhile, and a changed help text, are what it shows.
+TEST_F(Ending, ANewEpisodeReadsTheFilesAgain) {
+  WithFiles(true, true);
+  std::string table, help;
+  Keys.OnKeyWait = [&](MemoryBackend& keys) {
+    if (keys.KeyReads == 1) {
+      WriteFileBytes(ScoreFileName, UniformTable("Fresh", "9"));
+      WriteFileBytes(InstructionFileName, "fresh help\r\n");
+    }
+    if (CellText(31, 50, 6) == "TESSARIN High Scores")
+      table = CellText(36, 40, 8) + CellText(48, 48, 8);
+    if (CellText(15, 28, 17) == "Use arrow keys") help = CellText(13, 22, 6);
+  };
+  Keys.Type({MemoryBackend::Break});
+  Keys.TypeExtended(Key::F6);
+  Keys.Type({'x'});
+  Keys.TypeExtended(Key::F1);
+  Keys.Type({27});
+  Quit();
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_EQ(table, "Fresh9");
+  EXPECT_EQ(help, "fresh help");
 }
 
 TEST_F(Ending, AFailureWhileSavingAfterABreakStartsTheHandlerOver) {

@@ -152,9 +152,11 @@ std::vector<int> RowsShown() {
   return rows;
 }
 
-std::vector<int> Rows;
-void NoteRows(MemoryBackend& keys) {
-  if (!keys.KeyWaiting()) Rows = RowsShown();
+// Keeps the rows shown at the last key wait.
+std::function<void(MemoryBackend&)> NoteRows(std::vector<int>& rows) {
+  return [&rows](MemoryBackend& keys) {
+    if (!keys.KeyWaiting()) rows = RowsShown();
+  };
 }
 
 TEST_F(Instructions, ViewerScrollsWithinTheLinesRead) {
@@ -165,44 +167,73 @@ TEST_F(Instructions, ViewerScrollsWithinTheLinesRead) {
   };
   const Case cases[] = {{25, 15, 16}, {25, 16, 16}, {25, 40, 16},   {11, 3, 2},
                         {10, 3, 1},   {1, 2, 1},    {200, 200, 141}};
+  std::vector<int> rows;
+  Keys.OnKeyWait = NoteRows(rows);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.FileLines << " lines, " << c.Downs << " downs");
     InstructionText = {};
     WriteFileBytes(InstructionFileName, Lines(c.FileLines));
     LoadInstructions();
-    Keys.OnKeyWait = NoteRows;
     for (int i = 0; i < c.Downs; ++i)
       Keys.TypeExtended(Key::Down);
     Keys.Type({'x'});  // shows the rows as the downs left them
     Keys.Type({27});
     const TextScreen before = Console.Screen;
     ShowInstructions();
-    EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+    EXPECT_TRUE(SameScreen(before));
     std::vector<int> expected;
     expected.reserve(10);
     for (int i = 0; i < 10; ++i)
       expected.push_back(c.Top + i <= c.FileLines ? c.Top + i : 0);
-    EXPECT_EQ(Rows, expected);
+    EXPECT_EQ(rows, expected);
   }
 }
 
 TEST_F(Instructions, UpScrollsBackAndTypedLettersScrollToo) {
   WriteFileBytes(InstructionFileName, Lines(25));
   LoadInstructions();
-  Keys.OnKeyWait = NoteRows;
   Keys.Type({'P', 'P', 'P', 'H', 'x'});
   Keys.TypeExtended(Key::Up);
   Keys.TypeExtended(Key::Up);
   Keys.TypeExtended(Key::Up);
   Keys.Type({'x', 27});
-  Keys.OnKeyWait = [](MemoryBackend& keys) {
-    NoteRows(keys);
-    if (keys.KeysLeft() == 9) {
-      EXPECT_EQ(Rows.front(), 3);  // at the first x
-    }
+  std::vector<int> rows, atTheFirstX;
+  Keys.OnKeyWait = [&rows, &atTheFirstX](MemoryBackend& keys) {
+    NoteRows(rows)(keys);
+    if (keys.KeysLeft() == 9) atTheFirstX = rows;
   };
   ShowInstructions();
-  EXPECT_EQ(Rows.front(), 1);
+  ASSERT_FALSE(atTheFirstX.empty());
+  EXPECT_EQ(atTheFirstX.front(), 3);
+  EXPECT_EQ(rows.front(), 1);
+}
+
+// Scrolling moves columns 12 to 69 alone: the frame, the fill left of the
+// text and whatever a long line wrote past the frame stay where they are.
+TEST_F(Instructions, ScrollingMovesOnlyTheColumnsInsideTheFrame) {
+  WriteFileBytes(InstructionFileName, std::string(60, '~') + "\r\n" + Lines(11));
+  LoadInstructions();
+  Keys.TypeExtended(Key::Down);
+  Keys.Type({'x', 27});
+  bool looked = false;
+  Keys.OnKeyWait = [&looked](MemoryBackend& keys) {
+    if (keys.KeysLeft() != 2) return;  // after the Down
+    looked = true;
+    EXPECT_EQ(CellText(13, 18, 6), "line 1");
+    EXPECT_EQ(CellText(70, 72, 6), "~~~");  // the long line's tail, left behind
+    for (int y = 6; y <= 15; ++y)
+      EXPECT_EQ(AttrAt(11, y), 0x2F) << "line " << y;
+    for (int y = 7; y <= 15; ++y) {
+      EXPECT_EQ(CellText(70, 70, y), "\xBA") << "line " << y;
+      EXPECT_EQ(AttrAt(70, y), 0x2F) << "line " << y;
+    }
+    // The freed bottom row is blank in the text colour from 12 to 69.
+    EXPECT_EQ(CellText(13, 22, 15), "line 10   ");
+    for (int x = 12; x <= 69; ++x)
+      EXPECT_EQ(AttrAt(x, 15), 0x2E) << x;
+  };
+  ShowInstructions();
+  EXPECT_TRUE(looked);
 }
 
 TEST_F(Instructions, ViewerWindowAndItsHint) {

@@ -116,22 +116,43 @@ TEST_F(ScoreFile, ALongerFileIsReadAndItsTailIgnored) {
   EXPECT_EQ(Points(10), 0);
 }
 
-TEST_F(ScoreFile, MissingAndUnreadableFilesRaiseTheirCodes) {
+TEST_F(ScoreFile, AMissingFileRaisesCodeTwoOnceTheFlagSaysWhichFile) {
+  Flags.ReadingInstructions = true;
   try {
     LoadScores();
     FAIL();
   } catch (const FatalError& error) {
     EXPECT_EQ(error.Code, 2);
   }
-  if (geteuid() != 0) {  // root may open any file
+  EXPECT_FALSE(Flags.ReadingInstructions);
+}
+
+// The file is opened for writing as well as reading, so a score file the
+// player may only read is refused. Run as the player: root opens anything.
+TEST_F(ScoreFile, AFileThePlayerMayOnlyReadIsAccessDenied) {
+  struct Case {
+    mode_t Mode;
+    int Code;
+  };
+  const Case cases[] = {
+      {0644, 0}, {0444, ErrorCode::AccessDenied}, {0200, ErrorCode::AccessDenied}};
+  chmod(Folder.c_str(), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.Mode);
     WriteFileBytes(ScoreFileName, UniformTable("a", "1"));
-    chmod(ScoreFileName, 0444);
-    try {
-      LoadScores();
-      FAIL();
-    } catch (const FatalError& error) {
-      EXPECT_EQ(error.Code, 5);
-    }
+    ASSERT_EQ(chown(ScoreFileName, PlayerUid(), PlayerGid()), 0);
+    ASSERT_EQ(chmod(ScoreFileName, c.Mode), 0);
+    const ChildResult run = InChild(
+        [] {
+          try {
+            LoadScores();
+          } catch (const FatalError& error) {
+            return static_cast<int>(error.Code);
+          }
+          return Points(1) == 1 ? 0 : 99;
+        },
+        true);
+    EXPECT_EQ(run.Status, c.Code);
   }
 }
 
@@ -213,7 +234,7 @@ TEST_F(HighScores, RankIsTheFirstEntryWithFewerPoints) {
     }
     const TextScreen before = Console.Screen;
     RecordHighScore();
-    EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+    EXPECT_TRUE(SameScreen(before));
     if (c.Rank == 0) {
       EXPECT_EQ(Keys.KeyReads, 0);
       for (int k = 1; k <= 10; ++k)
@@ -232,21 +253,24 @@ TEST_F(HighScores, RankIsTheFirstEntryWithFewerPoints) {
   }
 }
 
-void CheckNameWindow(MemoryBackend&) {
-  if (CellText(26, 41, 11) != "Enter your name:") return;
+// Each check tells whether its window was on the screen.
+bool CheckNameWindow() {
+  if (CellText(26, 41, 11) != "Enter your name:") return false;
   EXPECT_EQ(CellText(23, 56, 9), "Congratulations! A new high score!");
   EXPECT_EQ(ReadCellChar(20, 7), 0xC9);
   EXPECT_EQ(AttrAt(20, 7), 0x4F);
   EXPECT_EQ(Console.CursorY, 11);
+  return true;
 }
 
-void CheckTableWindow(MemoryBackend&) {
-  if (CellText(31, 50, 6) != "TESSARIN High Scores") return;
+bool CheckTableWindow() {
+  if (CellText(31, 50, 6) != "TESSARIN High Scores") return false;
   EXPECT_EQ(CellText(28, 53, 7), "\xC7" + std::string(24, '\xC4') + "\xB6");
   EXPECT_EQ(CellText(32, 32, 8) + CellText(36, 38, 8) + CellText(48, 50, 8), "1Ida123");
   EXPECT_EQ(CellText(31, 32, 17), "10");
   EXPECT_EQ(CellText(36, 41, 9), "nobody");
   EXPECT_EQ(AttrAt(48, 8), 0x5F);
+  return true;
 }
 
 TEST_F(HighScores, NewEntryAsksForTheNameThenShowsTheTable) {
@@ -255,16 +279,19 @@ TEST_F(HighScores, NewEntryAsksForTheNameThenShowsTheTable) {
     HighScoreTable.Entries[k].Points = 0;
   }
   Game.Score = 123;
-  Keys.OnKeyWait = [](MemoryBackend& keys) {
-    CheckNameWindow(keys);
-    CheckTableWindow(keys);
+  std::vector<std::string> windows;  // the window seen at each key wait
+  Keys.OnKeyWait = [&windows](MemoryBackend&) {
+    if (CheckNameWindow()) windows.emplace_back("name");
+    if (CheckTableWindow()) windows.emplace_back("table");
   };
   Keys.TypeText("Ida\r");
   Keys.TypeExtended(0x48);  // closes the table on its 0; the scan code stays
   const TextScreen before = Console.Screen;
   RecordHighScore();
-  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(before));
   EXPECT_TRUE(Keys.KeyWaiting());
+  const std::vector<std::string> expected = {"name", "name", "name", "name", "table"};
+  EXPECT_EQ(windows, expected);
   EXPECT_EQ(Name(1), "Ida");
   EXPECT_TRUE(Flags.ScoresUnsaved);
   EXPECT_EQ(Console.CursorX, 1);

@@ -94,27 +94,29 @@ TEST_F(BoardCursor, FrameShowsOnlyDuringTheWaitAndLeavesTheGridWhole) {
   ExpectScreen(golden);
 }
 
-int MarksSeen;
-void CountMarks(MemoryBackend&) {
-  MarksSeen = 0;
+// The cells marked as legal on the screen.
+int MarksShown() {
+  int marks = 0;
   for (int16_t column = 1; column <= 12; ++column) {
     for (int16_t row = 1; row <= 8; ++row) {
       const int x = CellCentreX(column), y = CellCentreY(row);
-      if (ReadCellChar(x, y) == 0xFE && ReadCellAttr(x, y) == 0xFF) ++MarksSeen;
+      if (ReadCellChar(x, y) == 0xFE && ReadCellAttr(x, y) == 0xFF) ++marks;
     }
   }
+  return marks;
 }
 
 TEST_F(BoardCursor, HintsMarkEveryLegalCellUntilTheNextKey) {
-  Keys.OnKeyWait = CountMarks;
+  int marksSeen = -1;
+  Keys.OnKeyWait = [&marksSeen](MemoryBackend&) { marksSeen = MarksShown(); };
   Keys.Type({'x'});
   ShowMoves(1);
-  EXPECT_EQ(MarksSeen, 96);
+  EXPECT_EQ(marksSeen, 96);
   ExpectScreen(LoadGolden("play_screen.golden"));
   Game.Board[1][1] = {9, 9};  // shares nothing: its cell and two neighbours go
   Keys.Type({'x'});
   ShowMoves(1);
-  EXPECT_EQ(MarksSeen, 93);
+  EXPECT_EQ(marksSeen, 93);
 }
 
 TEST_F(BoardCursor, AnExtendedKeyThatEndsTheHintsStillActs) {

@@ -98,7 +98,7 @@ TEST_F(Placement, RefusalBuzzesAndChangesNothing) {
   const TextScreen screen = Console.Screen;
   PlaceTile();
   EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
-  EXPECT_EQ(0, memcmp(screen.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(screen));
   EXPECT_EQ(Keys.Tones.size(), 80u);
   Flags.SoundOn = false;
   PlaceTile();
@@ -123,7 +123,7 @@ TEST_F(Placement, TakeBackRestoresBoardDeckScoreAndScreen) {
   EXPECT_EQ(0, memcmp(before.Board, Game.Board, sizeof Game.Board));
   EXPECT_EQ(0, memcmp(before.Deck, Game.Deck, sizeof Game.Deck));
   EXPECT_EQ(Game.Score, 0);
-  EXPECT_EQ(0, memcmp(screen.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(screen));
   // The emptied cell neither forbids nor scores for a later tile.
   Game.Deck[2] = {4, 4};
   EXPECT_TRUE(IsLegalPlacement(8, 4, 2));
@@ -135,7 +135,7 @@ TEST_F(Placement, TakeBackOnAnEmptyBoardChangesNothing) {
   const TextScreen screen = Console.Screen;
   TakeBack();
   EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
-  EXPECT_EQ(0, memcmp(screen.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(screen));
   EXPECT_TRUE(Keys.Tones.empty());
 }
 

@@ -1,6 +1,9 @@
 // drawing_test.cpp - cells, runs, texts, windows with shadows, save and restore
 #include "screen/drawing.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "test_support.h"
 
 namespace {
@@ -12,7 +15,7 @@ TEST_F(Drawing, EmptyRunsAndTextsChangeNothing) {
   FillRun(10, 10, 0, 'x', 1, 0x4F);
   FillRun(10, 10, -3, 'x', 0, 0x4F);
   WriteText(10, 10, 0x4F, "");
-  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(before));
 }
 
 TEST_F(Drawing, RunsGoAcrossOrDownAndReadBack) {
@@ -30,10 +33,11 @@ TEST_F(Drawing, TextPastTheLastColumnRunsOnAndPastTheLastCellIsDropped) {
   WriteText(78, 3, 0x1F, "abcde");
   EXPECT_EQ(CellText(78, 80, 3), "abc");
   EXPECT_EQ(CellText(1, 2, 4), "de");
-  const TextScreen before = Console.Screen;
+  TextScreen expected = Console.Screen;
   WriteText(79, 25, 0x1F, "xyz");  // z would be cell 2001
-  EXPECT_EQ(CellText(79, 80, 25), "xy");
-  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, 2 * (ScreenCells - 2)));
+  const uint8_t lastTwo[] = {'x', 0x1F, 'y', 0x1F};
+  std::copy(std::begin(lastTwo), std::end(lastTwo), expected.Bytes + ScreenBytes - 4);
+  EXPECT_TRUE(SameScreen(expected));
   FillRun(80, 24, 5, 'd', 0, 0x1F);  // down from (80, 24): two cells exist
   EXPECT_EQ(CellText(80, 80, 24) + CellText(80, 80, 25), "dd");
 }
@@ -66,13 +70,22 @@ TEST_F(Drawing, NarrowAndFlatWindowsTouchTheirCorners) {
   EXPECT_EQ(CellText(10, 11, 5), "\xDA\xBF");
   EXPECT_EQ(CellText(10, 11, 6), "\xB3\xB3");
   EXPECT_EQ(CellText(10, 11, 8), "\xC0\xD9");
+  // A flat window over other drawing: its shadow is (31, 6) and 21..31 of
+  // line 7, and greys that drawing; (31, 5) and (20, 7) keep their colour.
+  for (int y = 5; y <= 7; ++y)
+    FillRun(19, static_cast<int16_t>(y), 14, 'a' + y, 1, 0x5E);
   DrawWindow(20, 5, 30, 6, 15, 1, 3);
   EXPECT_EQ(CellText(20, 30, 5), "\xD5" + std::string(9, '\xCD') + "\xB8");
   EXPECT_EQ(CellText(20, 30, 6), "\xD4" + std::string(9, '\xCD') + "\xBE");
-  EXPECT_EQ(AttrAt(31, 5), 0x07);  // unchanged blank
+  EXPECT_EQ(CellText(31, 31, 5) + CellText(31, 31, 6), "fg");
+  EXPECT_EQ(AttrAt(31, 5), 0x5E);
   EXPECT_EQ(AttrAt(31, 6), 0x07);
-  EXPECT_EQ(AttrAt(20, 7), 0x07);
-  EXPECT_EQ(AttrAt(21, 7), 0x07);
+  EXPECT_EQ(AttrAt(32, 6), 0x5E);
+  EXPECT_EQ(CellText(19, 32, 7), std::string(14, 'h'));
+  EXPECT_EQ(AttrAt(20, 7), 0x5E);
+  for (int x = 21; x <= 31; ++x)
+    EXPECT_EQ(AttrAt(x, 7), 0x07) << x;
+  EXPECT_EQ(AttrAt(32, 7), 0x5E);
 }
 
 TEST_F(Drawing, FrameCharsHoldTheFourStylesRoleByRole) {
@@ -107,7 +120,7 @@ TEST_F(Drawing, RestoreGivesBackEveryCell) {
   DrawWindow(2, 2, 78, 23, 15, 4, 4);
   WriteText(1, 1, 0x4F, std::string(255, '#'));
   RestoreScreen();
-  EXPECT_EQ(0, memcmp(before.Bytes, Console.Screen.Bytes, ScreenBytes));
+  EXPECT_TRUE(SameScreen(before));
 }
 
 }  // namespace

@@ -37,8 +37,10 @@ TEST_F(Sound, BuzzIsTwentyShortLowBursts) {
   EXPECT_TRUE(Keys.Tones.empty());
 }
 
-TEST_F(Sound, SwitchTurnsOffSilentlyAndOnWithAChime) {
+TEST_F(Sound, SwitchTurnsOffSilentlyAndOnWithAChimeBeforeTheLabel) {
   StartPlayScreen();
+  std::vector<std::string> labelsAtTones;
+  Keys.OnTone = [&labelsAtTones](MemoryBackend&) { labelsAtTones.push_back(CellText(8, 19, 14)); };
   ToggleSound();
   EXPECT_FALSE(Flags.SoundOn);
   EXPECT_EQ(CellText(8, 19, 14), "F2 Sound On ");
@@ -48,6 +50,8 @@ TEST_F(Sound, SwitchTurnsOffSilentlyAndOnWithAChime) {
   EXPECT_EQ(CellText(8, 19, 14), "F2 Sound Off");
   EXPECT_EQ(AttrAt(19, 14), 0x3F);
   EXPECT_EQ(Keys.Tones.size(), 17u);
+  // The chime sounds while the label still offers to switch sound on.
+  EXPECT_EQ(labelsAtTones, std::vector<std::string>(8, "F2 Sound On "));
 }
 
 }  // namespace

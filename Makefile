@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: play test build sanitize tidy fuzz format bench clean
+.PHONY: play test build sanitize tidy fuzz format bench clean web web-build
 
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -45,5 +45,18 @@ format:
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 
+# The browser edition: a folder of static files, built with Emscripten and
+# served on the loopback address only. Debian's Emscripten finds its
+# JavaScript modules through NODE_PATH when node is not Debian's own.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+web-build:
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web: web-build
+	@echo "Tessarin is on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-web

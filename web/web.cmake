@@ -32,8 +32,12 @@ target_link_options(tessarin PRIVATE
 set_property(TARGET tessarin APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data/tessarin.ins)
 
 # The page's own files go beside what the compiler makes.
+set(web_page_outputs)
 foreach(page_file index.html page.js font.js)
-  add_custom_command(TARGET tessarin POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${page_file}
-            ${CMAKE_BINARY_DIR}/site/${page_file})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${page_file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${page_file}
+            ${CMAKE_BINARY_DIR}/site/${page_file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${page_file})
+  list(APPEND web_page_outputs ${CMAKE_BINARY_DIR}/site/${page_file})
 endforeach()
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs})

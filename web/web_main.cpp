@@ -17,6 +17,9 @@
 // until what is stored there is back in it, and puts the instruction file
 // that came with the page beside the score file. Without storage (a page
 // opened from a file, a private window) the scores last as long as the page.
+// The save needs nothing more: each of its flushes (the new file's, then
+// the folder's after the rename) writes the folder through to IndexedDB, so
+// the stored table, too, is the old one whole until the new one is.
 EM_ASYNC_JS(void, PageOpenStorage, (), {
   FS.mkdir("/tessarin");
   FS.mount(IDBFS, {}, "/tessarin");
@@ -26,13 +29,6 @@ EM_ASYNC_JS(void, PageOpenStorage, (), {
   }));
   FS.writeFile("/tessarin/tessarin.ins", FS.readFile("/page/tessarin.ins"));
   FS.chdir("/tessarin");
-});
-// Writes the folder back to the browser's storage and waits until it is.
-EM_ASYNC_JS(void, PageSaveStorage, (), {
-  await new Promise(done => FS.syncfs(false, failure => {
-    if (failure) console.warn("Tessarin: scores not stored", failure);
-    done();
-  }));
 });
 EM_JS(void, PageEnded, (int status), { TessarinPage.ended(status); });
 // NOLINTEND
@@ -55,7 +51,6 @@ int main() {
   for (;;) {
     ResetProgramState();
     const int status = ProgramEntry();
-    PageSaveStorage();
     PageEnded(status);
     ShowPlayAgain();
     WaitForAnyKey();

@@ -92,6 +92,10 @@ def main():
             sys.exit("no glyph for code %d (U+%04X)" % (code, glyph))
     print("// font.js - made by web/make_font.py; 256 glyphs of 16 rows, top row first,")
     print("// bit 7 the leftmost pixel; code page 437 order. Do not edit.")
+    print("//")
+    with open(os.path.join(HERE, "FONT-LICENSE"), encoding="utf-8") as notice:
+        for line in notice.read().rstrip().split("\n"):
+            print(("// " + line).rstrip())
     print('"use strict";')
     print("const TessarinFont = \"" + out.hex() + "\";")
 

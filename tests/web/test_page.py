@@ -39,6 +39,26 @@ def centre(column, row):
     return 4 * column + BOARD[0] - 2, 2 * row + BOARD[1] - 1
 
 
+def legal_cells(image):
+    """The board cells where the tile in the piece slot may go, read off the screen."""
+    letter, attr = cell(image, *PIECE_SLOT)
+    tile = (letter, (attr >> 4) & 7)
+    board = {}
+    for column in range(1, 13):
+        for row in range(1, 9):
+            code, look = cell(image, *centre(column, row))
+            if chr(code) in "ABCDEF":
+                board[column, row] = (code, (look >> 4) & 7)
+    for column in range(1, 13):
+        for row in range(1, 9):
+            if (column, row) in board:
+                continue
+            neighbours = [board.get(n) for n in ((column - 1, row), (column + 1, row),
+                                                 (column, row - 1), (column, row + 1))]
+            if all(n is None or n[0] == tile[0] or n[1] == tile[1] for n in neighbours):
+                yield column, row
+
+
 def frame_attr():
     """The attribute of the cursor frame, as the start-up image shows it on (6, 4)."""
     x, y = centre(6, 4)
@@ -218,31 +238,13 @@ class Looks(PageTest):
 
 
 class Scores(PageTest):
-    def legal_cells(self, image):
-        letter, attr = cell(image, *PIECE_SLOT)
-        tile = (letter, (attr >> 4) & 7)
-        board = {}
-        for column in range(1, 13):
-            for row in range(1, 9):
-                code, look = cell(image, *centre(column, row))
-                if chr(code) in "ABCDEF":
-                    board[column, row] = (code, (look >> 4) & 7)
-        for column in range(1, 13):
-            for row in range(1, 9):
-                if (column, row) in board:
-                    continue
-                neighbours = [board.get(n) for n in ((column - 1, row), (column + 1, row),
-                                                     (column, row - 1), (column, row + 1))]
-                if all(n is None or n[0] == tile[0] or n[1] == tile[1] for n in neighbours):
-                    yield column, row
-
     def play_to_the_end(self):
         self.page.keys(Keys.F2)  # quiet, and quicker
         for _ in range(72):
             image = self.page.screen()
             if "Game Over!" in self.page.text(image):
                 return
-            cells = list(self.legal_cells(image))
+            cells = list(legal_cells(image))
             self.assertTrue(cells, self.page.text(image))
             target = centre(*cells[0])
             self.page.click(*target)

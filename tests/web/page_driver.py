@@ -69,7 +69,7 @@ class Page:
         options.binary_location = os.environ.get("TESSARIN_CHROMIUM", "/usr/bin/chromium")
         for argument in ("--headless", "--disable-gpu", "--no-first-run",
                          "--disable-background-networking", "--disable-component-update",
-                         "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+                         "--disable-sync",
                          "--user-data-dir=" + self.profile,
                          "--window-size=%d,%d" % (width, height)):
             options.add_argument(argument)
@@ -156,6 +156,23 @@ class Page:
                        "  out[i] = d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2];"
                        "return [c.width, c.height, out];")
         return data
+
+    def watch_pixels(self, points, ms):
+        """The colours of canvas pixels (x, y) at every animation frame for ms
+        milliseconds: a list of [time in ms, [0xRRGGBB for each point]]."""
+        return self.js(
+            "const [points, ms] = arguments;"
+            "const context = document.getElementById('screen').getContext('2d');"
+            "return await new Promise(done => {"
+            "  const seen = [], start = performance.now();"
+            "  function look(now) {"
+            "    seen.push([now - start, points.map(([x, y]) => {"
+            "      const d = context.getImageData(x, y, 1, 1).data;"
+            "      return d[0] << 16 | d[1] << 8 | d[2]; })]);"
+            "    if (now - start < ms) requestAnimationFrame(look); else done(seen);"
+            "  }"
+            "  requestAnimationFrame(look);"
+            "});", points, ms)
 
     def tones(self):
         return self.js("return window.tessarin.tones()")

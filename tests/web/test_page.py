@@ -127,6 +127,8 @@ class Keyboard(PageTest):
         self.assertEqual(self.page.tones()[-1]["kind"], "stop")
         pauses = [tone["ms"] for tone in self.page.tones() if tone["kind"] == "pause"]
         self.assertEqual(pauses, [8] * 8)
+        # The first key let the page's sound start.
+        self.assertEqual(self.page.js("return window.tessarin.status().audio"), "running")
 
     def test_space_places_and_a_taken_cell_buzzes(self):
         self.page.load()
@@ -230,6 +232,22 @@ class Looks(PageTest):
         edge = [pixels[(16 * (corner_y - 1) + row) * 720 + 9 * corner_x + 8] for row in range(16)]
         self.assertIn(PALETTE[cell(image, corner_x + 1, corner_y)[1] & 0x0F], edge)
 
+    def test_blinking_text_turns_at_the_pcs_rate(self):
+        self.page.load()
+        shown = self.page.keys(Keys.F4)  # marks every free cell, blinking
+        x, y = centre(1, 1)
+        self.assertEqual(cell(shown, x, y), (0xFE, 0xFF))
+        middle = (9 * (x - 1) + 4, 16 * (y - 1) + 8)  # a pixel of the mark's square
+        seen = self.page.watch_pixels([middle], 1500)
+        turns = [t for (t, [now]), (_, [before]) in zip(seen[1:], seen) if now != before]
+        colours = {look[0] for _, look in seen}
+        self.assertEqual(colours, {PALETTE[15], PALETTE[7]})
+        # 16 frames of the PC's 70 a second each way; a frame of the page either side.
+        spans = [b - a for a, b in zip(turns, turns[1:])]
+        self.assertGreaterEqual(len(spans), 4, seen)
+        for span in spans:
+            self.assertAlmostEqual(span, 16000 / 70, delta=40)
+
     def test_canvas_scales_by_a_whole_multiple(self):
         self.page.load()
         size = self.page.js("const r = document.getElementById('screen').getBoundingClientRect();"
@@ -259,6 +277,13 @@ class Scores(PageTest):
         cursor = self.page.js("return window.tessarin.cursor()")
         self.assertTrue(cursor["visible"])
         self.assertEqual((cursor["first"], cursor["last"]), (6, 7))
+        # The PC's underline: pixel rows 13 and 14 of the cell's 0..15, blinking.
+        x0, y0 = 9 * (cursor["x"] - 1) + 4, 16 * (cursor["y"] - 1)
+        seen = self.page.watch_pixels([(x0, y0 + row) for row in (12, 13, 14, 15)], 500)
+        looks = {tuple(look) for _, look in seen}
+        attr = cell(self.page.screen(), cursor["x"], cursor["y"])[1]
+        fore, back = PALETTE[attr & 0x0F], PALETTE[(attr >> 4) & 0x07]
+        self.assertEqual(looks, {(back, back, back, back), (back, fore, fore, back)})
         self.page.keys(*"Webby", Keys.ENTER)
         self.assertIn("Webby", self.page.text())
         self.page.keys(Keys.ENTER)

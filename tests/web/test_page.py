@@ -10,6 +10,7 @@ import os
 import sys
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -170,6 +171,14 @@ class Keyboard(PageTest):
         self.assertTrue(self.page.js("return window.stillTheSamePage === true"))
         self.assertEqual(self.kept_keys(), [("F5", True)])
         self.assertEqual(self.page.keys("n"), before)
+
+    def test_ctrl_c_breaks_off_the_game_and_a_new_one_starts(self):
+        self.page.load()
+        self.assertIn("Left:   71", self.page.text(self.page.keys(Keys.ENTER)))
+        ActionChains(self.page.driver).key_down(Keys.CONTROL).send_keys("c").key_up(
+            Keys.CONTROL).perform()
+        shown = self.page.wait_for_text("Left:   72")
+        self.assertEqual(cell(shown, *centre(6, 4))[0], ord(" "))
 
     def test_typed_twins_act_as_function_keys(self):
         before = self.page.load()

@@ -40,7 +40,8 @@ const TessarinPage = (() => {
   let canvas = null, context = null, image = null, pixels = null;
   const glyphs = new Uint8Array(256 * CellHeight);
   let shown = false, drawPending = false, blinkTimer = 0;
-  const status = { frames: 0, firstFrameMs: -1, ended: 0, exitStatus: null };
+  const status = { frames: 0, firstFrameMs: -1, ended: 0, exitStatus: null, keysQueued: 0,
+                   keysTaken: 0 };
 
   function readFont() {
     for (let i = 0; i < glyphs.length; ++i)
@@ -154,6 +155,7 @@ const TessarinPage = (() => {
 
   function queueKey(...entries) {
     keys.push(...entries);
+    status.keysQueued += entries.length;
     wakeGame();
   }
 
@@ -176,6 +178,7 @@ const TessarinPage = (() => {
     const key = event.key;
     if (event.ctrlKey && !event.altKey && (key === "c" || key === "C")) {
       keys.unshift(UserBreak);  // a break goes ahead of keys typed before it
+      ++status.keysQueued;
       wakeGame();
       event.preventDefault();
       return;
@@ -232,7 +235,11 @@ const TessarinPage = (() => {
       requestDraw();
     },
     keyWaiting() { return keys.length > 0; },
-    takeKey() { return keys.length > 0 ? keys.shift() : NoKey; },
+    takeKey() {
+      if (keys.length === 0) return NoKey;
+      ++status.keysTaken;
+      return keys.shift();
+    },
     keyArrived() {
       return new Promise(done => {
         keyWaiter = done;

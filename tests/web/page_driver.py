@@ -97,12 +97,17 @@ class Page:
         self.driver.refresh()
         return self.wait_for_key_wait()
 
-    def wait_for_key_wait(self, timeout=15.0):
-        """Waits until the game waits for a key with none queued; returns the screen."""
+    def keys_queued(self):
+        return self.js("return window.tessarin.status().keysQueued")
+
+    def wait_for_key_wait(self, queued=0, timeout=15.0):
+        """Waits until the page has queued at least `queued` keys in all and the
+        game waits for a key with none left; returns the screen."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            ready = self.js("return !!window.tessarin && window.tessarin.waitingForKey() &&"
-                            " window.tessarin.status().frames > 0")
+            ready = self.js("const page = window.tessarin;"
+                            "return !!page && page.waitingForKey() && page.status().frames > 0 &&"
+                            " page.status().keysQueued >= arguments[0];", queued)
             if ready:
                 return self.screen()
             time.sleep(0.01)
@@ -128,8 +133,9 @@ class Page:
     def keys(self, *keys):
         """Real key presses, one after the other, each once the game waits again."""
         for key in keys:
+            queued = self.keys_queued()
             ActionChains(self.driver).send_keys(key).perform()
-            self.wait_for_key_wait()
+            self.wait_for_key_wait(queued + 1)
         return self.screen()
 
     def cell_box(self, x, y):
@@ -143,9 +149,10 @@ class Page:
         """A real press and release of the left button in the middle of cell (x, y)."""
         left, top, width, height = self.cell_box(x, y)
         where = {"x": left + width / 2, "y": top + height / 2, "button": "left", "clickCount": 1}
+        queued = self.keys_queued()
         self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", dict(where, type="mousePressed"))
         self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", dict(where, type="mouseReleased"))
-        return self.wait_for_key_wait()
+        return self.wait_for_key_wait(queued + 1)
 
     def canvas_pixels(self):
         """The canvas's own 720 x 400 pixels as 0xRRGGBB values, row by row."""

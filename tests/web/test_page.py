@@ -200,10 +200,11 @@ class Pointer(PageTest):
         self.page.load()
         left, top, width, height = self.page.cell_box(*centre(11, 2))
         point = {"x": left + width / 2, "y": top + height / 2}
+        queued = self.page.keys_queued()
         for kind in ("touchStart", "touchEnd"):
             self.page.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
                 "type": kind, "touchPoints": [point] if kind == "touchStart" else []})
-        shown = self.page.wait_for_key_wait()
+        shown = self.page.wait_for_key_wait(queued + 1)
         self.assertTrue(frame_on(shown, 11, 2), self.page.text(shown))
 
 

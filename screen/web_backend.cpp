@@ -29,7 +29,6 @@ EM_ASYNC_JS(void, PageWaitForKey, (), { await TessarinPage.keyArrived(); });
 EM_JS(void, PageStartTone, (int hz), { TessarinPage.startTone(hz); });
 EM_JS(void, PageStopTone, (), { TessarinPage.stopTone(); });
 EM_JS(void, PagePause, (int ms), { TessarinPage.pause(ms); });
-EM_JS(void, PageClosed, (), { TessarinPage.closed(); });
 // NOLINTEND
 // clang-format on
 
@@ -70,9 +69,10 @@ void WebBackend::Show() {
            Console.CursorLastLine, visible ? 1 : 0);
 }
 
+// The page has no screen of its own to go back to: it keeps the game's last
+// picture, the closing lines on it.
 void WebBackend::Close() {
   Show();
-  PageClosed();
 }
 
 int WebBackend::ReadKey() {

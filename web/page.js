@@ -261,7 +261,6 @@ const TessarinPage = (() => {
       toneLog.push({ kind: "pause", ms });
       if (audio) soundAt = soundTime() + ms / 1000;
     },
-    closed() { requestDraw(); },
     ended(exitStatus) {
       ++status.ended;
       status.exitStatus = exitStatus;

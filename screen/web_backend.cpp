@@ -23,7 +23,7 @@ EM_JS(void, PageShow, (const uint8_t* bytes, int cursorX, int cursorY, int first
   TessarinPage.show(HEAPU8.subarray(bytes, bytes + 4000), cursorX, cursorY, first, last, visible);
 });
 EM_JS(int, PageKeyWaiting, (), { return TessarinPage.keyWaiting() ? 1 : 0; });
-// The next entry of the page's key queue, or -2 when it is empty.
+// The next entry of the page's key queue, or NoKey (-2) when it is empty.
 EM_JS(int, PageTakeKey, (), { return TessarinPage.takeKey(); });
 EM_ASYNC_JS(void, PageWaitForKey, (), { await TessarinPage.keyArrived(); });
 EM_JS(void, PageStartTone, (int hz), { TessarinPage.startTone(hz); });
@@ -34,6 +34,8 @@ EM_JS(void, PagePause, (int ms), { TessarinPage.pause(ms); });
 
 namespace {
 
+// What the page's queue answers when it is empty.
+constexpr int NoKey = -2;
 // A click comes from the page as one number: this bit, the column and the line.
 constexpr int ClickBit = 0x10000;
 // Takes one entry of the page's queue as the game's key.
@@ -78,7 +80,7 @@ void WebBackend::Close() {
 int WebBackend::ReadKey() {
   for (;;) {
     const int entry = PageTakeKey();
-    if (entry == -2) {
+    if (entry == NoKey) {
       PageWaitForKey();
       continue;
     }
@@ -116,7 +118,7 @@ ConsoleBackend& TheWebBackend() {
 
 void WaitForAnyKey() {
   for (;;) {
-    if (PageTakeKey() != -2) return;
+    if (PageTakeKey() != NoKey) return;
     PageWaitForKey();
   }
 }

@@ -25,7 +25,7 @@ const TessarinPage = (() => {
     End: 0x4f, ArrowDown: 0x50, PageDown: 0x51,
   };
   const PlainCodes = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
-  const UserBreak = -1, NoKey = -2, ClickBit = 0x10000, ClickCode = 0xf0;
+  const UserBreak = -1, NoKey = -2, ClickBit = 0x10000;
   const Volume = 0.06;
   // Sound is scheduled this far ahead, so pauses that wake a little late
   // still give tones of the right length.

@@ -252,11 +252,13 @@ class Looks(PageTest):
         turns = [t for (t, [now]), (_, [before]) in zip(seen[1:], seen) if now != before]
         colours = {look[0] for _, look in seen}
         self.assertEqual(colours, {PALETTE[15], PALETTE[7]})
-        # 16 frames of the PC's 70 a second each way; a frame of the page either side.
+        # 16 frames of the PC's 70 a second each way. Each turn is seen up to a
+        # frame of the page late, so the mean over all turns is held close.
         spans = [b - a for a, b in zip(turns, turns[1:])]
         self.assertGreaterEqual(len(spans), 4, seen)
+        self.assertAlmostEqual((turns[-1] - turns[0]) / len(spans), 16000 / 70, delta=20)
         for span in spans:
-            self.assertAlmostEqual(span, 16000 / 70, delta=40)
+            self.assertAlmostEqual(span, 16000 / 70, delta=80)
 
     def test_canvas_scales_by_a_whole_multiple(self):
         self.page.load()

@@ -9,7 +9,6 @@ read tmux.
 import functools
 import http.server
 import os
-import re
 import shutil
 import tempfile
 import threading
@@ -30,13 +29,6 @@ PALETTE = [
 
 def site_folder():
     return os.environ.get("TESSARIN_SITE", os.path.join(SOURCE, "build-web", "site"))
-
-
-def font_rows():
-    """The 256 x 16 glyph rows of the page's font, as web/font.js holds them."""
-    with open(os.path.join(SOURCE, "web", "font.js"), encoding="utf-8") as source:
-        text = source.read()
-    return bytes.fromhex(re.search(r'"([0-9a-f]{8192})"', text).group(1))
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):

@@ -14,7 +14,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_driver import PALETTE, Page, Site, font_rows  # noqa: E402
+from font_data import font_rows  # noqa: E402
+from page_driver import PALETTE, Page, Site  # noqa: E402
 
 CHIME = [560, 620, 680, 740, 800, 860, 920, 980]
 

@@ -9,9 +9,11 @@
 
 #include <emscripten.h>
 
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 
+#include "app/fatal_error.h"
 #include "play/cursor.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
@@ -36,6 +38,8 @@ namespace {
 
 // What the page's queue answers when it is empty.
 constexpr int NoKey = -2;
+// The page is being left (closed, reloaded, gone from), as a terminal hangs up.
+constexpr int PageLeft = -3;
 // A click comes from the page as one number: this bit, the column and the line.
 constexpr int ClickBit = 0x10000;
 // Takes one entry of the page's queue as the game's key.
@@ -84,6 +88,8 @@ int WebBackend::ReadKey() {
       PageWaitForKey();
       continue;
     }
+    // Ends the program as a hang-up does, saving a table not yet saved.
+    if (entry == PageLeft) throw TerminationRequest{SIGHUP};
     return KeyOf(entry);
   }
 }

@@ -25,7 +25,7 @@ const TessarinPage = (() => {
     End: 0x4f, ArrowDown: 0x50, PageDown: 0x51,
   };
   const PlainCodes = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
-  const UserBreak = -1, NoKey = -2, ClickBit = 0x10000;
+  const UserBreak = -1, NoKey = -2, PageLeft = -3, ClickBit = 0x10000;
   const Volume = 0.06;
   // Sound is scheduled this far ahead, so pauses that wake a little late
   // still give tones of the right length.
@@ -39,7 +39,7 @@ const TessarinPage = (() => {
   let audio = null, oscillator = null, gain = null, soundAt = 0;
   let canvas = null, context = null, image = null, pixels = null;
   const glyphs = new Uint8Array(256 * CellHeight);
-  let shown = false, drawPending = false, blinkTimer = 0;
+  let shown = false, drawPending = false, blinkTimer = 0, leaving = false;
   const status = { frames: 0, firstFrameMs: -1, ended: 0, exitStatus: null, keysQueued: 0,
                    keysTaken: 0 };
 
@@ -223,6 +223,14 @@ const TessarinPage = (() => {
     window.addEventListener("keydown", onKey);
     canvas.addEventListener("pointerdown", onPointer);
     canvas.addEventListener("contextmenu", event => event.preventDefault());
+    // Leaving the page (closing, reloading, going elsewhere) ends the game as
+    // a terminal's hang-up does, at its key wait, which saves the table.
+    window.addEventListener("pagehide", () => {
+      leaving = true;
+      keys.unshift(PageLeft);
+      wakeGame();
+    });
+    window.addEventListener("pageshow", () => { leaving = false; });
     canvas.focus();
   }
 
@@ -235,6 +243,7 @@ const TessarinPage = (() => {
       requestDraw();
     },
     keyWaiting() { return keys.length > 0; },
+    leaving() { return leaving; },
     takeKey() {
       if (keys.length === 0) return NoKey;
       ++status.keysTaken;

@@ -27,9 +27,11 @@ target_link_options(tessarin PRIVATE
   -sALLOW_MEMORY_GROWTH=0
   -sINITIAL_MEMORY=16MB
   -lidbfs.js
+  "--js-library=${CMAKE_SOURCE_DIR}/web/storage.js"
   -sFORCE_FILESYSTEM=1
   "--preload-file=${CMAKE_SOURCE_DIR}/data/tessarin.ins@/page/tessarin.ins")
-set_property(TARGET tessarin APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data/tessarin.ins)
+set_property(TARGET tessarin APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_SOURCE_DIR}/data/tessarin.ins ${CMAKE_SOURCE_DIR}/web/storage.js)
 
 # The page's own files go beside what the compiler makes.
 set(web_page_outputs)

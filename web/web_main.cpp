@@ -15,11 +15,12 @@
 // NOLINTBEGIN: the bodies are the page's JavaScript.
 // Makes the game's folder /tessarin the browser's storage (IndexedDB), waits
 // until what is stored there is back in it, and puts the instruction file
-// that came with the page beside the score file. Without storage (a page
-// opened from a file, a private window) the scores last as long as the page.
-// The save needs nothing more: each of its flushes (the new file's, then
-// the folder's after the rename) writes the folder through to IndexedDB, so
-// the stored table, too, is the old one whole until the new one is.
+// that came with the page beside the score file, after putting back a table
+// that was saved as the page was last left. Without storage (a private
+// window) the scores last as long as the page. The save needs nothing
+// more: each of its flushes (the new file's, then the folder's after the
+// rename) writes the folder through to IndexedDB (web/storage.js), so the
+// stored table, too, is the old one whole until the new one is.
 EM_ASYNC_JS(void, PageOpenStorage, (), {
   FS.mkdir("/tessarin");
   FS.mount(IDBFS, {}, "/tessarin");
@@ -27,10 +28,35 @@ EM_ASYNC_JS(void, PageOpenStorage, (), {
     if (failure) console.warn("Tessarin: no stored scores", failure);
     done();
   }));
+  let kept = null;
+  try {
+    kept = localStorage.getItem("tessarin.scr");
+  } catch (failure) {
+  }
+  if (kept !== null) {
+    FS.writeFile("/tessarin/tessarin.scr", Uint8Array.from(atob(kept), c => c.charCodeAt(0)));
+    await new Promise(done => FS.syncfs(false, failure => {
+      if (!failure) localStorage.removeItem("tessarin.scr");
+      done();
+    }));
+  }
   FS.writeFile("/tessarin/tessarin.ins", FS.readFile("/page/tessarin.ins"));
   FS.chdir("/tessarin");
 });
-EM_JS(void, PageEnded, (int status), { TessarinPage.ended(status); });
+// At the end of the program. A table saved as the page was being left is
+// kept in the page's synchronous storage too: IndexedDB may not finish
+// writing before the page is gone.
+EM_JS(void, PageEnded, (int status), {
+  if (TessarinPage.leaving()) {
+    try {
+      const bytes = FS.readFile("/tessarin/tessarin.scr");
+      localStorage.setItem("tessarin.scr", btoa(String.fromCharCode.apply(null, bytes)));
+      FS.syncfs(false, () => {});
+    } catch (failure) {
+    }
+  }
+  TessarinPage.ended(status);
+});
 // NOLINTEND
 // clang-format on
 

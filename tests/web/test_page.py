@@ -319,6 +319,23 @@ class Scores(PageTest):
         self.page.reload()
         self.assertIn("Webby", self.page.text(self.page.keys(Keys.F6)))
 
+    def test_a_high_score_survives_leaving_the_page_while_playing_on(self):
+        self.page.load()
+        self.play_to_the_end()
+        self.page.keys(Keys.ENTER)
+        self.page.wait_for_text("Enter your name:")
+        self.page.keys(*"Stays", Keys.ENTER, Keys.ENTER)
+        self.page.wait_for_text("Play again? (Y/N)")
+        self.assertIn("Left:   72", self.page.text(self.page.keys("y")))
+        # Leaving the page is the terminal's hang-up: the table is saved.
+        self.page.reload()
+        self.assertIn("Stays", self.page.text(self.page.keys(Keys.F6)))
+        # Put into IndexedDB at this visit, and no longer kept beside it.
+        self.assertIsNone(self.page.js("return localStorage.getItem('tessarin.scr')"))
+        self.page.driver.get("about:blank")
+        self.page.load()
+        self.assertIn("Stays", self.page.text(self.page.keys(Keys.F6)))
+
     def test_play_again_after_goodbye_starts_a_new_game(self):
         before = self.page.load()
         self.page.keys(Keys.ESCAPE)

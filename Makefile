@@ -19,7 +19,7 @@ endif
 WARNINGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WARNINGS_AS_ERRORS)
 
 
-.PHONY: play test build test-build sanitize tidy fuzz format format-check bench package clean
+.PHONY: play test build test-build sanitize tidy fuzz format format-check bench package clean web web-build
 
 # Playing needs only a compiler, CMake, pkg-config and ncursesw; the tests
 # are built too when GoogleTest is there.
@@ -45,9 +45,10 @@ test: test-build
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTESSARIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-# clang-tidy over every source the build compiles; any finding fails.
+# clang-tidy over every source the build compiles; any finding fails. The
+# web edition's own files need Emscripten's headers and are left out.
 tidy: test-build
-	git ls-files '*.cpp' | grep -v libfuzzer_main | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
+	git ls-files '*.cpp' | grep -v -e libfuzzer_main -e '^web/' -e web_backend | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
 
 # Each fuzz target for FUZZ_SECONDS, from a copy of its committed corpus; a
 # crash, a sanitizer report or a broken invariant fails. New inputs that
@@ -82,5 +83,19 @@ package:
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
+
+# The browser edition: a folder of static files, built with Emscripten and
+# served on the loopback address only. Debian's Emscripten finds its
+# JavaScript modules through NODE_PATH when node is not Debian's own.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+web-build:
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web: web-build
+	@echo "Tessarin is on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-package
+	rm -rf build build-sanitize build-fuzz build-package build-web

@@ -53,10 +53,12 @@ void FlushFolder(const char* path) {
   ::close(fd);
 }
 
+// A first score file gets what the umask leaves of read and write for all,
+// but always read and write for the player, who must open it again.
 mode_t OrdinaryMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return (0666 & ~mask) | 0600;
 }
 
 // The new file takes the old one's owner and group where the player may
@@ -119,8 +121,12 @@ int ReadyToRewrite(int fd, const struct stat& old, size_t size) {
     return EFBIG;
   }
   const off_t length = static_cast<off_t>(size);
-  if (SysCall(FileStep::Allocate, [&] { return ::fallocate(fd, 0, 0, length); }) == 0) return 0;
-  if (errno != EOPNOTSUPP) return errno;
+  const int allocated = SysCall(FileStep::Allocate, [&] {
+    errno = ::posix_fallocate(fd, 0, length);  // answers with its error, not through errno
+    return errno == 0 ? 0 : -1;
+  });
+  if (allocated == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != EINVAL) return errno;
   // A file system that cannot allocate ahead: a file with no holes over
   // the whole length needs no new block either.
   const bool whole = now.st_size >= length && now.st_blocks * 512 >= length;

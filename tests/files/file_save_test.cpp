@@ -158,6 +158,20 @@ TEST_F(RealFiles, ASaveKeepsTheModeAndTheLinksOfTheFile) {
   EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
 }
 
+TEST_F(RealFiles, AFirstScoreFileTakesTheUmaskButStaysThePlayers) {
+  struct Case {
+    mode_t Umask, Mode;
+  };
+  for (const Case c : {Case{022, 0644}, Case{077, 0600}, Case{0777, 0600}}) {
+    SCOPED_TRACE(c.Umask);
+    fs::remove("tessarin.scr");
+    const mode_t before = umask(c.Umask);
+    CreateDefaultScores();
+    umask(before);
+    EXPECT_EQ(StatOf("tessarin.scr").st_mode & 0777, c.Mode);
+  }
+}
+
 TEST_F(RealFiles, ALinkOfThePlayersIsFollowedAndStaysALink) {
   const fs::path kept = Games / "kept";
   fs::create_directory(kept);

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""web_bench.py - what the web edition costs: the size of its files and the
+time from loading the page to its first frame, in headless Chromium.
+
+    make web-build && /usr/bin/python3 bench/web_bench.py [LOADS]
+
+Prints a table; never fails over a number. The time is taken from the
+start of the navigation (performance.timeOrigin) to the first drawing of
+the screen image on the canvas, over LOADS loads (10 by default), each in
+a new browser profile so nothing comes from a cache.
+"""
+
+import gzip
+import os
+import statistics
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+from page_driver import Page, Site, site_folder  # noqa: E402
+
+SIZE_GOAL = 500 * 1024
+FIRST_FRAME_GOAL_MS = 500
+
+
+def sizes(folder):
+    rows = []
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as source:
+            data = source.read()
+        rows.append((name, len(data), len(gzip.compress(data, 9))))
+    return rows
+
+
+def first_frame_ms(site, loads):
+    times = []
+    for _ in range(loads):
+        page = Page(site.url)
+        try:
+            page.load()
+            times.append(page.js("return window.tessarin.status().firstFrameMs"))
+        finally:
+            page.close()
+    return times
+
+
+def main():
+    loads = int(sys.argv[1]) if len(sys.argv) > 1 else 10
+    folder = site_folder()
+    rows = sizes(folder)
+    print("| file | bytes | gzipped |")
+    print("|---|---|---|")
+    for name, size, packed in rows:
+        print("| %s | %s | %s |" % (name, format(size, ","), format(packed, ",")))
+    total = sum(size for _, size, _ in rows)
+    packed = sum(p for _, _, p in rows)
+    print("| all | %s | %s |" % (format(total, ","), format(packed, ",")))
+    print()
+    site = Site(folder)
+    try:
+        times = first_frame_ms(site, loads)
+    finally:
+        site.stop()
+    print("| figure | measured | goal |")
+    print("|---|---|---|")
+    print("| size of the page's files | %.0f KB | under %d KB |" % (total / 1024, SIZE_GOAL // 1024))
+    print("| load to first frame, median of %d | %.0f ms | under %d ms |"
+          % (loads, statistics.median(times), FIRST_FRAME_GOAL_MS))
+    print("| load to first frame, slowest | %.0f ms | - |" % max(times))
+
+
+if __name__ == "__main__":
+    main()

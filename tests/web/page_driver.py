@@ -1,0 +1,181 @@
+"""page_driver.py - the web edition in headless Chromium, for tests and benchmarks.
+
+Serves the built folder on the loopback address from a thread of this
+process, starts Debian's Chromium through chromedriver with a profile of
+its own, and reads the game through window.tessarin as the terminal tests
+read tmux.
+"""
+
+import functools
+import http.server
+import os
+import shutil
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+
+PALETTE = [
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+]
+
+
+def site_folder():
+    return os.environ.get("TESSARIN_SITE", os.path.join(SOURCE, "build-web", "site"))
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class Site:
+    """The built folder on http://127.0.0.1:PORT/, served until stop()."""
+
+    def __init__(self, folder=None):
+        handler = functools.partial(_QuietHandler, directory=folder or site_folder())
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Page:
+    """One headless Chromium with an empty profile of its own, on the game's page."""
+
+    def __init__(self, url, width=1600, height=1000):
+        self.url = url
+        self.profile = tempfile.mkdtemp(prefix="tessarin-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = os.environ.get("TESSARIN_CHROMIUM", "/usr/bin/chromium")
+        for argument in ("--headless", "--disable-gpu", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync",
+                         "--user-data-dir=" + self.profile,
+                         "--window-size=%d,%d" % (width, height)):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium's sandbox refuses root
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        driver = os.environ.get("TESSARIN_CHROMEDRIVER", "/usr/bin/chromedriver")
+        self.driver = webdriver.Chrome(service=Service(driver), options=options)
+        self.driver.set_script_timeout(30)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def load(self):
+        self.driver.get(self.url)
+        return self.wait_for_key_wait()
+
+    def reload(self):
+        self.driver.refresh()
+        return self.wait_for_key_wait()
+
+    def keys_queued(self):
+        return self.js("return window.tessarin.status().keysQueued")
+
+    def wait_for_key_wait(self, queued=0, timeout=15.0):
+        """Waits until the page has queued at least `queued` keys in all and the
+        game waits for a key with none left; returns the screen."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ready = self.js("const page = window.tessarin;"
+                            "return !!page && page.waitingForKey() && page.status().frames > 0 &&"
+                            " page.status().keysQueued >= arguments[0];", queued)
+            if ready:
+                return self.screen()
+            time.sleep(0.01)
+        raise AssertionError("the game did not wait for a key within %.0f s:\n%s"
+                             % (timeout, self.text()))
+
+    def wait_for_text(self, needle, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if needle in self.text():
+                return self.screen()
+            time.sleep(0.02)
+        raise AssertionError("%r never showed:\n%s" % (needle, self.text()))
+
+    def screen(self):
+        return bytes(self.js("return window.tessarin.screen()"))
+
+    def text(self, image=None):
+        image = image or self.screen()
+        return "\n".join("".join(chr(c) if 32 <= c < 127 else "#" for c in image[160 * y:160 * y + 160:2])
+                         for y in range(25))
+
+    def keys(self, *keys):
+        """Real key presses, one after the other, each once the game waits again."""
+        for key in keys:
+            queued = self.keys_queued()
+            ActionChains(self.driver).send_keys(key).perform()
+            self.wait_for_key_wait(queued + 1)
+        return self.screen()
+
+    def cell_box(self, x, y):
+        """The viewport rectangle of screen cell (x, y), in CSS pixels."""
+        box = self.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                      "return [r.left, r.top, r.width, r.height];")
+        left, top, width, height = box
+        return (left + (x - 1) * width / 80, top + (y - 1) * height / 25, width / 80, height / 25)
+
+    def click(self, x, y):
+        """A real press and release of the left button in the middle of cell (x, y)."""
+        left, top, width, height = self.cell_box(x, y)
+        where = {"x": left + width / 2, "y": top + height / 2, "button": "left", "clickCount": 1}
+        queued = self.keys_queued()
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", dict(where, type="mousePressed"))
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", dict(where, type="mouseReleased"))
+        return self.wait_for_key_wait(queued + 1)
+
+    def canvas_pixels(self):
+        """The canvas's own 720 x 400 pixels as 0xRRGGBB values, row by row."""
+        data = self.js("const c = document.getElementById('screen');"
+                       "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+                       "const out = new Array(d.length / 4);"
+                       "for (let i = 0; i < out.length; ++i)"
+                       "  out[i] = d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2];"
+                       "return [c.width, c.height, out];")
+        return data
+
+    def watch_pixels(self, points, ms):
+        """The colours of canvas pixels (x, y) at every animation frame for ms
+        milliseconds: a list of [time in ms, [0xRRGGBB for each point]]."""
+        return self.js(
+            "const [points, ms] = arguments;"
+            "const context = document.getElementById('screen').getContext('2d');"
+            "return await new Promise(done => {"
+            "  const seen = [], start = performance.now();"
+            "  function look(now) {"
+            "    seen.push([now - start, points.map(([x, y]) => {"
+            "      const d = context.getImageData(x, y, 1, 1).data;"
+            "      return d[0] << 16 | d[1] << 8 | d[2]; })]);"
+            "    if (now - start < ms) requestAnimationFrame(look); else done(seen);"
+            "  }"
+            "  requestAnimationFrame(look);"
+            "});", points, ms)
+
+    def tones(self):
+        return self.js("return window.tessarin.tones()")
+
+    def console_errors(self):
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry["level"] == "SEVERE" and "favicon" not in entry["message"]]

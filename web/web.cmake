@@ -1,0 +1,42 @@
+# web.cmake - the browser edition: the game built with Emscripten into a
+# folder of static files (index.html, font.js, page.js, tessarin.js,
+# tessarin.wasm, tessarin.data). Included by the top CMakeLists.txt in an
+# Emscripten build instead of the terminal build.
+
+# The game's own code is everything but the terminal's entry, the terminal
+# and its sound device.
+file(GLOB web_core_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/files/*.cpp ${CMAKE_SOURCE_DIR}/play/*.cpp
+  ${CMAKE_SOURCE_DIR}/rules/*.cpp ${CMAKE_SOURCE_DIR}/screen/*.cpp)
+list(FILTER web_core_sources EXCLUDE REGEX
+  "/(app/main|app/command_line|screen/terminal[a-z_]*|screen/audio|screen/memory_backend)\\.cpp$")
+
+add_compile_options(-Wall -Wextra -Wpedantic -fexceptions)
+
+add_executable(tessarin ${web_core_sources} ${CMAKE_SOURCE_DIR}/web/web_main.cpp)
+target_include_directories(tessarin PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(tessarin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+target_link_options(tessarin PRIVATE
+  -fexceptions
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=0
+  -sINITIAL_MEMORY=16MB
+  -lidbfs.js
+  "--js-library=${CMAKE_SOURCE_DIR}/web/storage.js"
+  -sFORCE_FILESYSTEM=1
+  "--preload-file=${CMAKE_SOURCE_DIR}/data/tessarin.ins@/page/tessarin.ins")
+set_property(TARGET tessarin APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_SOURCE_DIR}/data/tessarin.ins ${CMAKE_SOURCE_DIR}/web/storage.js)
+
+# The page's own files go beside what the compiler makes.
+set(web_page_outputs)
+foreach(page_file index.html page.js font.js)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${page_file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${page_file}
+            ${CMAKE_BINARY_DIR}/site/${page_file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${page_file})
+  list(APPEND web_page_outputs ${CMAKE_BINARY_DIR}/site/${page_file})
+endforeach()
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs})

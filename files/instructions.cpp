@@ -6,7 +6,6 @@
 #include "app/fatal_error.h"
 #include "app/flags.h"
 #include "files/file_io.h"
-#include "play/cursor.h"
 #include "screen/console.h"
 #include "screen/drawing.h"
 

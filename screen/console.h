@@ -83,6 +83,16 @@ void WriteAtCursor(std::string_view text);
 void WriteLine(std::string_view text);
 KeyCode ReadKeyCode();
 bool KeyWaiting();
+
+// One key as the board cursor and the instruction viewer take it: a code,
+// and when another code is already waiting, that one too, which is then the
+// key. An extended key thus counts by its scan code.
+struct OneKey {
+  KeyCode Code;   // the code read last
+  bool Extended;  // two codes were read and the first was 0
+};
+OneKey ReadKeyAsOne();
+
 void StartTone(int16_t hz);
 void StopTone();
 void Pause(int16_t ms);

@@ -8,6 +8,7 @@
 #include "files/instructions.h"
 #include "play/cursor.h"
 #include "play/play_screen.h"
+#include "play/sound_switch.h"
 #include "rules/game_state.h"
 #include "rules/placement.h"
 #include "screen/drawing.h"

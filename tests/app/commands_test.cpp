@@ -6,9 +6,9 @@
 #include "files/score_file.h"
 #include "play/cursor.h"
 #include "play/layout.h"
+#include "play/placing.h"
 #include "play/play_screen.h"
 #include "rules/game_state.h"
-#include "rules/placement.h"
 #include "screen/drawing.h"
 #include "test_support.h"
 

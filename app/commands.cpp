@@ -7,9 +7,10 @@
 #include "files/high_scores.h"
 #include "files/instructions.h"
 #include "play/cursor.h"
+#include "play/placing.h"
 #include "play/play_screen.h"
+#include "play/sound_switch.h"
 #include "rules/game_state.h"
-#include "rules/placement.h"
 #include "screen/drawing.h"
 #include "screen/sound.h"
 

@@ -14,6 +14,7 @@
 #include "files/score_file.h"
 #include "play/cursor.h"
 #include "play/layout.h"
+#include "play/placing.h"
 #include "play/play_screen.h"
 #include "rules/game_state.h"
 #include "rules/placement.h"

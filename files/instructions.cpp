@@ -6,7 +6,6 @@
 #include "app/fatal_error.h"
 #include "app/flags.h"
 #include "files/file_io.h"
-#include "play/cursor.h"
 #include "screen/console.h"
 #include "screen/drawing.h"
 
@@ -56,13 +55,6 @@ void ReadLine(CharReader& reader, ShortText& line) {
 
 void ShowLine(int16_t y, int16_t lineNumber) {
   WriteText(13, y, TextAttr, InstructionText.InstructionLines[lineNumber].View());
-}
-
-// One key as the viewer counts it: an extended key by its scan code.
-KeyCode ReadViewerKey() {
-  KeyCode code = ReadKeyCode();
-  if (KeyWaiting()) code = ReadKeyCode();
-  return code;
 }
 
 // The game folder's file, else the first installed copy that exists. A
@@ -118,7 +110,7 @@ void ShowInstructions() {
   for (int16_t i = 1; i <= 10; ++i)
     ShowLine(5 + i, i);
   for (;;) {
-    const KeyCode code = ReadViewerKey();
+    const KeyCode code = ReadKeyAsOne().Code;
     if (code == Key::Down) {
       if (topLine < InstructionText.InstructionCount - 8) {
         ScrollRegion(true, 12, 6, 69, 15, TextAttr);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "screen/short_text.h"
+#include "files/short_text.h"
 
 constexpr const char* InstructionFileName = "tessarin.ins";
 constexpr int16_t MostInstructionLines = 150;

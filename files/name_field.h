@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "screen/short_text.h"
+#include "files/short_text.h"
 
 // Blanks maxLength cells from (x, y) in OutputAttr with the given
 // foreground, shows the default text and lets the player type up to

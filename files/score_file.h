@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/short_text.h"
+#include "files/short_text.h"
 
 constexpr const char* ScoreFileName = "tessarin.scr";
 constexpr int16_t TableSize = 10;

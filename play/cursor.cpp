@@ -91,15 +91,11 @@ void SelectCell() {
   Cursor.PlaceRequested = false;
   SaveUnderCursor(Cursor.CursorCol, Cursor.CursorRow);
   DrawCursor(Cursor.CursorCol, Cursor.CursorRow, Layout.CursorAttr);
-  const KeyCode first = ReadKeyCode();
-  Cursor.LastKey = first;
-  bool clicked = false;
-  if (KeyWaiting()) {
-    Cursor.LastKey = ReadKeyCode();
-    // A click acts only as the pair it arrives as: a click code left over
-    // from a click that closed a window, or typed as a character, is no click.
-    clicked = first == 0 && Console.Click.Valid;
-  }
+  const OneKey key = ReadKeyAsOne();
+  Cursor.LastKey = key.Code;
+  // A click acts only as the pair it arrives as: a click code left over
+  // from a click that closed a window, or typed as a character, is no click.
+  const bool clicked = key.Extended && Console.Click.Valid;
   int16_t dc = 0, dr = 0;
   if (Cursor.LastKey == Key::Esc) Cursor.LastKey = Key::F7;
   for (const Step& step : MovementKeys) {

@@ -5,17 +5,6 @@
 
 #include "screen/console.h"
 
-// Scan codes of the extended keys, which typed characters share.
-namespace Key {
-constexpr KeyCode Backspace = 8, Enter = 13, Esc = 27, Space = 32;
-constexpr KeyCode F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41;
-constexpr KeyCode Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D;
-constexpr KeyCode End = 0x4F, Down = 0x50, PgDn = 0x51;
-// Not a key of the keyboard: the terminal's mouse click, delivered as an
-// extended key (0, then this code) with the clicked cell in Console.Click.
-constexpr KeyCode Click = ClickScanCode;
-}  // namespace Key
-
 struct SavedCell {
   int16_t Char, Attr;
 };

@@ -1,13 +1,7 @@
-// placement.cpp - the placement rule, scoring, placing and taking back
+// placement.cpp - the placement rule, scoring, and the moves in the game state
 #include "rules/placement.h"
 
-#include "app/flags.h"
-#include "play/cursor.h"
-#include "play/layout.h"
-#include "play/play_screen.h"
 #include "rules/game_state.h"
-#include "screen/drawing.h"
-#include "screen/sound.h"
 
 namespace {
 
@@ -67,40 +61,29 @@ int16_t PlacementGain(int16_t column, int16_t row, int16_t tileNumber) {
 
 void ScorePlacement(int16_t column, int16_t row, int16_t tileNumber) {
   Game.Score = static_cast<int16_t>(Game.Score + PlacementGain(column, row, tileNumber));
-  ShowScore();
 }
 
-void PlaceTile() {
-  const int16_t column = Cursor.CursorCol;
-  const int16_t row = Cursor.CursorRow;
+void PutTileOnBoard(int16_t column, int16_t row) {
   const int16_t piece = Game.Piece;
-  if (!IsLegalPlacement(column, row, piece)) {
-    if (Flags.SoundOn) PlayCue(Buzz);
-    return;
-  }
   Game.Board[column][row] = Game.Deck[piece];
   Game.History.ScoreBefore[piece] = Game.Score;
   ScorePlacement(column, row, piece);
-  DrawTile(CellCentreX(column), CellCentreY(row), piece);
-  if (Flags.SoundOn) PlayCue(Chime);
+}
+
+void RecordPlacement(int16_t column, int16_t row) {
+  const int16_t piece = Game.Piece;
   Game.History.PlacedTile[piece] = Game.Deck[piece];
   Game.History.PlacedColumn[piece] = column;
   Game.History.PlacedRow[piece] = row;
   Game.Deck[piece] = NoTile;
   Game.Piece = static_cast<int16_t>(piece + 1);
-  ShowTilesLeft();
 }
 
-void TakeBack() {
-  if (Game.Piece <= 1) return;
+int16_t UndoLatestPlacement() {
+  if (Game.Piece <= 1) return 0;
   const int16_t piece = --Game.Piece;
-  const int16_t column = Game.History.PlacedColumn[piece];
-  const int16_t row = Game.History.PlacedRow[piece];
-  Game.Board[column][row] = NoTile;
+  Game.Board[Game.History.PlacedColumn[piece]][Game.History.PlacedRow[piece]] = NoTile;
   Game.Deck[piece] = Game.History.PlacedTile[piece];
-  DrawTile(PieceSlotX(), PieceSlotY(), piece);
-  FillRun(CellCentreX(column) - 1, CellCentreY(row), 3, ' ', 1, 0x7F);
-  ShowTilesLeft();
   Game.Score = Game.History.ScoreBefore[piece];
-  ShowScore();
+  return piece;
 }

@@ -1,4 +1,4 @@
-// placement.h - where a tile may go, what it scores, placing and taking back
+// placement.h - where a tile may go, what it scores, and the moves in the game state
 #pragma once
 
 #include <cstdint>
@@ -15,13 +15,20 @@ int16_t CountLegalMoves();
 // two, three or four tiles (1, 2 or 8). Looks at the neighbours only.
 int16_t PlacementGain(int16_t column, int16_t row, int16_t tileNumber);
 
-// Adds the gain to Score and shows the new score.
+// Adds the gain to Score. Draws nothing: placing a tile shows the score.
 void ScorePlacement(int16_t column, int16_t row, int16_t tileNumber);
 
-// Places tile Piece on the cursor cell when the rule allows, with its chime;
-// else refuses with a buzz. The steps show in a fixed order: the score
-// first, then the tile, the chime, and last the count of tiles left.
-void PlaceTile();
+// A placement's changes to the game come in two steps, so that the tile can
+// be drawn and its cue played between them, while its Deck entry still
+// holds it. Both take the cell tile Piece goes on, which the rule allows.
+// The first puts the tile on the board, keeps the score before the move and
+// adds the gain; the second writes the move into the history, empties its
+// Deck entry and makes the next tile current.
+void PutTileOnBoard(int16_t column, int16_t row);
+void RecordPlacement(int16_t column, int16_t row);
 
-// Undoes the latest placement of the game; does nothing on an empty board.
-void TakeBack();
+// Undoes the latest placement of the game in the state: the cell empties,
+// the tile goes back into the Deck and becomes current, and the score is
+// what it was before the move. Returns the move taken back, 0 on an empty
+// board, where nothing changes. Draws nothing.
+int16_t UndoLatestPlacement();

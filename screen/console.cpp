@@ -163,6 +163,12 @@ bool KeyWaiting() {
   return Console.Backend->KeyWaiting();
 }
 
+OneKey ReadKeyAsOne() {
+  const KeyCode first = ReadKeyCode();
+  if (!KeyWaiting()) return {first, false};
+  return {ReadKeyCode(), first == 0};
+}
+
 void StartTone(int16_t hz) {
   Console.Backend->Show();
   Console.Backend->StartTone(hz);

@@ -26,6 +26,15 @@ using KeyCode = uint8_t;  // an extended key gives 0, then its scan code
 // A mouse click reaches the game as an extended key: 0, then this code.
 constexpr KeyCode ClickScanCode = 0xF0;
 
+// Scan codes of the extended keys, which typed characters share.
+namespace Key {
+constexpr KeyCode Backspace = 8, Enter = 13, Esc = 27, Space = 32;
+constexpr KeyCode F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41;
+constexpr KeyCode Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D;
+constexpr KeyCode End = 0x4F, Down = 0x50, PgDn = 0x51;
+constexpr KeyCode Click = ClickScanCode;  // a mouse click, its cell in Console.Click
+}  // namespace Key
+
 // The screen cell (1-based; 0 off the screen) of a click whose second code
 // ReadKeyCode returned last. Valid is false after every other code, so a
 // typed character with the click's code is never taken for a click.
@@ -72,6 +81,16 @@ void WriteAtCursor(std::string_view text);
 void WriteLine(std::string_view text);
 KeyCode ReadKeyCode();
 bool KeyWaiting();
+
+// One key as the board cursor and the instruction viewer take it: a code,
+// and when another code is already waiting, that one too, which is then the
+// key. An extended key thus counts by its scan code.
+struct OneKey {
+  KeyCode Code;   // the code read last
+  bool Extended;  // two codes were read and the first was 0
+};
+OneKey ReadKeyAsOne();
+
 void StartTone(int16_t hz);
 void StopTone();
 void Pause(int16_t ms);

@@ -1,10 +1,7 @@
-// sound.cpp - the chime, the buzz and the sound switch
+// sound.cpp - the chime and the buzz
 #include "screen/sound.h"
 
-#include "app/flags.h"
-#include "play/layout.h"
 #include "screen/console.h"
-#include "screen/drawing.h"
 
 namespace {
 
@@ -30,17 +27,4 @@ void PlayBuzz() {
 void PlayCue(SoundCue cue) {
   if (cue == Chime) PlayChime();
   if (cue == Buzz) PlayBuzz();
-}
-
-void ToggleSound() {
-  const int16_t x = Layout.KeysX + 1;
-  const int16_t y = Layout.KeysY + 2;
-  if (Flags.SoundOn) {
-    Flags.SoundOn = false;
-    WriteText(x, y, Layout.KeysAttr, "F2 Sound On ");
-  } else {
-    Flags.SoundOn = true;
-    PlayCue(Chime);
-    WriteText(x, y, Layout.KeysAttr, "F2 Sound Off");
-  }
 }

@@ -1,4 +1,4 @@
-// sound.h - the two tone cues and the sound switch
+// sound.h - the two tone cues
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,3 @@ constexpr SoundCue Buzz = 1;   // low: a cell where the tile may not go
 // Plays the cue and returns once it has ended, the speaker silent. It does
 // not look at SoundOn: its callers decide.
 void PlayCue(SoundCue cue);
-
-// F2: switches the cues of play off or on and relabels the key.
-void ToggleSound();

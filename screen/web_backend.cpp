@@ -14,7 +14,6 @@
 #include <ctime>
 
 #include "app/fatal_error.h"
-#include "play/cursor.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
 

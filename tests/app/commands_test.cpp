@@ -1,14 +1,15 @@
 // commands_test.cpp - the command keys, the yes/no questions and a new game
 #include "app/commands.h"
+#include "play/sound_switch.h"
 
 #include "app/flags.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
 #include "play/cursor.h"
 #include "play/layout.h"
+#include "play/placing.h"
 #include "play/play_screen.h"
 #include "rules/game_state.h"
-#include "rules/placement.h"
 #include "screen/drawing.h"
 #include "screen/sound.h"
 #include "test_support.h"

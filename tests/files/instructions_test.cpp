@@ -6,7 +6,7 @@
 #include "app/fatal_error.h"
 #include "app/flags.h"
 #include "files/file_io.h"
-#include "play/cursor.h"
+#include "screen/console.h"
 #include "test_support.h"
 
 namespace {

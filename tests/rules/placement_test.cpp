@@ -1,10 +1,6 @@
-// placement_test.cpp - the placement rule, scoring, placing and taking back
+// placement_test.cpp - the placement rule, scoring, and the moves in the game state
 #include "rules/placement.h"
 
-#include "app/flags.h"
-#include "play/cursor.h"
-#include "play/layout.h"
-#include "play/play_screen.h"
 #include "rules/game_state.h"
 #include "test_support.h"
 
@@ -14,7 +10,7 @@ class Placement : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    StartPlayScreen();
+    ResetGame();
   }
   // Puts a face straight on the board, as an earlier placement would have.
   static void Put(int16_t column, int16_t row, Tile face) { Game.Board[column][row] = face; }
@@ -65,77 +61,33 @@ TEST_F(Placement, OccupiedCellsAreRefusedAndEdgeCellsSeeAnEmptyRing) {
   EXPECT_EQ(CountLegalMoves(), 96 - 3 - 3);  // three occupied, three beside (12, 7)
 }
 
-TEST_F(Placement, PlacingShowsScoreThenTileThenChimeThenTilesLeft) {
-  Game.Deck[2] = {2, 5};
+TEST_F(Placement, MovesChangeTheStateInTwoStepsAndDrawNothing) {
   Game.Deck[1] = {2, 5};
-  Cursor.CursorCol = 3;
-  Cursor.CursorRow = 2;
-  PlaceTile();
-  Cursor.CursorCol = 4;
-  PlaceTile();
-  EXPECT_EQ(Game.Piece, 3);
-  EXPECT_EQ(Game.Score, 2);
-  EXPECT_EQ(Game.Board[4][2], (Tile{2, 5}));
-  EXPECT_EQ(Game.Deck[2], None);
-  EXPECT_EQ(Game.History.PlacedTile[2], (Tile{2, 5}));
-  EXPECT_EQ(Game.History.PlacedColumn[2], 4);
-  EXPECT_EQ(Game.History.PlacedRow[2], 2);
-  EXPECT_EQ(Game.History.ScoreBefore[2], 0);
-  // The screen as it stood when the second chime began.
-  ASSERT_GT(Keys.Shows, 8);
-  Console.Screen = Keys.Shown;
-  EXPECT_EQ(CellText(17, 18, 9), "2 ");
-  EXPECT_EQ(CellText(38, 40, 7),
-            "\xDB"
-            "B\xDB");
-  EXPECT_EQ(CellText(17, 19, 7), "71 ");
-}
-
-TEST_F(Placement, RefusalBuzzesAndChangesNothing) {
-  Game.Deck[1] = {2, 5};
-  Put(6, 3, {3, 1});
-  const GameState before = Game;
+  Put(4, 2, {2, 5});
+  Game.Score = 7;
   const TextScreen screen = Console.Screen;
-  PlaceTile();
-  EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
-  EXPECT_TRUE(SameScreen(screen));
-  EXPECT_EQ(Keys.Tones.size(), 80u);
-  Flags.SoundOn = false;
-  PlaceTile();
-  Game.Board[6][3] = None;
-  PlaceTile();
-  EXPECT_EQ(Keys.Tones.size(), 80u);  // silent with sound off
+  PutTileOnBoard(5, 2);
+  EXPECT_EQ(Game.Board[5][2], (Tile{2, 5}));
+  EXPECT_EQ(Game.History.ScoreBefore[1], 7);
+  EXPECT_EQ(Game.Score, 9);
+  EXPECT_EQ(Game.Deck[1], (Tile{2, 5}));  // still there to be drawn from
+  EXPECT_EQ(Game.Piece, 1);
+  RecordPlacement(5, 2);
+  EXPECT_EQ(Game.History.PlacedTile[1], (Tile{2, 5}));
+  EXPECT_EQ(Game.History.PlacedColumn[1], 5);
+  EXPECT_EQ(Game.History.PlacedRow[1], 2);
+  EXPECT_EQ(Game.Deck[1], None);
   EXPECT_EQ(Game.Piece, 2);
-}
-
-TEST_F(Placement, TakeBackRestoresBoardDeckScoreAndScreen) {
-  Game.Deck[1] = {1, 1};
-  Game.Deck[2] = {1, 2};
-  PlaceTile();  // (6, 4)
-  Cursor.CursorCol = 7;
-  DrawTile(PieceSlotX(), PieceSlotY(), 2);  // as the turn loop shows tile 2
-  const GameState before = Game;
-  const TextScreen screen = Console.Screen;
-  PlaceTile();
-  ASSERT_EQ(Game.Score, 1);
-  TakeBack();
-  EXPECT_EQ(Game.Piece, 2);
-  EXPECT_EQ(0, memcmp(before.Board, Game.Board, sizeof Game.Board));
-  EXPECT_EQ(0, memcmp(before.Deck, Game.Deck, sizeof Game.Deck));
-  EXPECT_EQ(Game.Score, 0);
+  EXPECT_EQ(UndoLatestPlacement(), 1);
+  EXPECT_EQ(Game.Board[5][2], None);
+  EXPECT_EQ(Game.Deck[1], (Tile{2, 5}));
+  EXPECT_EQ(Game.Piece, 1);
+  EXPECT_EQ(Game.Score, 7);
+  const GameState emptyBoard = Game;
+  EXPECT_EQ(UndoLatestPlacement(), 0);
+  EXPECT_EQ(0, memcmp(&emptyBoard, &Game, sizeof Game));
   EXPECT_TRUE(SameScreen(screen));
-  // The emptied cell neither forbids nor scores for a later tile.
-  Game.Deck[2] = {4, 4};
-  EXPECT_TRUE(IsLegalPlacement(8, 4, 2));
-  EXPECT_EQ(PlacementGain(8, 4, 2), 0);
-}
-
-TEST_F(Placement, TakeBackOnAnEmptyBoardChangesNothing) {
-  const GameState before = Game;
-  const TextScreen screen = Console.Screen;
-  TakeBack();
-  EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
-  EXPECT_TRUE(SameScreen(screen));
+  EXPECT_EQ(Keys.Shows, 0);
   EXPECT_TRUE(Keys.Tones.empty());
 }
 

@@ -1,7 +1,6 @@
-// sound_test.cpp - the tones of the two cues and the sound switch
+// sound_test.cpp - the tones of the two cues
 #include "screen/sound.h"
 
-#include "app/flags.h"
 #include "test_support.h"
 
 namespace {
@@ -35,23 +34,6 @@ TEST_F(Sound, BuzzIsTwentyShortLowBursts) {
   PlayCue(2);
   PlayCue(-1);
   EXPECT_TRUE(Keys.Tones.empty());
-}
-
-TEST_F(Sound, SwitchTurnsOffSilentlyAndOnWithAChimeBeforeTheLabel) {
-  StartPlayScreen();
-  std::vector<std::string> labelsAtTones;
-  Keys.OnTone = [&labelsAtTones](MemoryBackend&) { labelsAtTones.push_back(CellText(8, 19, 14)); };
-  ToggleSound();
-  EXPECT_FALSE(Flags.SoundOn);
-  EXPECT_EQ(CellText(8, 19, 14), "F2 Sound On ");
-  EXPECT_TRUE(Keys.Tones.empty());
-  ToggleSound();
-  EXPECT_TRUE(Flags.SoundOn);
-  EXPECT_EQ(CellText(8, 19, 14), "F2 Sound Off");
-  EXPECT_EQ(AttrAt(19, 14), 0x3F);
-  EXPECT_EQ(Keys.Tones.size(), 17u);
-  // The chime sounds while the label still offers to switch sound on.
-  EXPECT_EQ(labelsAtTones, std::vector<std::string>(8, "F2 Sound On "));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """test_terminal.py - the real binary in tmux: what the player sees and types."""
 
 import os
+import shutil
 import signal as signal_module
 import subprocess
 import tempfile
@@ -316,6 +317,7 @@ class Looks(unittest.TestCase):
         masked = {(x, 4) for x in range(16, 19)}
         masked |= {(x, y) for x in range(44, 49) for y in range(9, 12)}
         terminfo = tempfile.mkdtemp(prefix="tessarin-terminfo-")
+        self.addCleanup(shutil.rmtree, terminfo, ignore_errors=True)
         source = os.path.join(terminfo, "sixteen.src")
         with open(source, "w") as f:  # a terminal of sixteen colours
             f.write("tessarin-16color|sixteen colours, use=xterm-256color, colors#16, pairs#256,\n")

@@ -1,5 +1,6 @@
 """tmux_session.py - runs the real game in a tmux pane and reads back what it shows."""
 
+import atexit
 import os
 import re
 import shutil
@@ -90,12 +91,16 @@ class Session:
     """One game in a tmux server of its own, in a folder of its own."""
 
     count = 0
+    live = set()
 
     def __init__(self, binary, term="tmux-256color", cols=80, rows=25, folder=None,
                  env=None, files=None):
         Session.count += 1
-        self.socket = "tessarin-e2e-%d-%d" % (os.getpid(), Session.count)
         self.folder = folder or tempfile.mkdtemp(prefix="tessarin-e2e-")
+        # The server's socket lives in the session's folder, so that closing
+        # the session leaves nothing behind in the system's temporary folder.
+        self.socket = os.path.join(self.folder, ".tmux-socket")
+        Session.live.add(self)
         self.cols, self.rows = cols, rows
         for name, data in (files or {}).items():
             with open(os.path.join(self.folder, name), "wb") as f:
@@ -114,7 +119,7 @@ class Session:
                    "sh", "-c", command)
 
     def _tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), check=check,
                               capture_output=True, text=True).stdout
 
     def keys(self, *keys):
@@ -165,5 +170,22 @@ class Session:
             return int(f.read().strip())
 
     def close(self):
+        if self not in Session.live:
+            return
+        Session.live.discard(self)
         self._tmux("kill-server", check=False)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        # The game saves its scores on the hang-up that ends the server, so
+        # the folder may gain a file while it is being removed.
+        deadline = time.time() + 5
+        while os.path.exists(self.folder) and time.time() < deadline:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            time.sleep(0.02)
+
+    @staticmethod
+    def close_all():
+        """Closes every session a failed or interrupted test left open."""
+        for session in list(Session.live):
+            session.close()
+
+
+atexit.register(Session.close_all)

@@ -34,6 +34,14 @@ struct TerminalStrings {
   std::string OriginalColours;  // the shell's own colours back
   std::string Fg[16], Bg[16];   // the text colours on this terminal's colours
   std::function<std::string(int line, int column)> MoveTo;  // 0-based; always there
+  // Shorter ways to move and to blank, where the terminal has them (an
+  // empty function or string: it has not).
+  std::string Return, RightOne, LeftOne, DownOne;  // cr, cuf1, cub1, cud1
+  std::function<std::string(int n)> Right, Left;   // cuf, cub: n cells
+  std::function<std::string(int column)> Column;   // hpa: 0-based
+  std::function<std::string(int n)> EraseChars;    // ech: n cells from the cursor
+  std::string EraseToEnd;                          // el
+  bool BackgroundErase = false;                    // bce: erased cells take the pen's background
   ColourTier Tier = ColourTier::None;
   bool Unicode = true;         // the glyphs go out as UTF-8
   bool AvoidLastCell = false;  // writing the window's last cell would scroll it

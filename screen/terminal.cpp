@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,6 +172,13 @@ Report TakeReport(int result, wint_t ch, int offsetX, int offsetY, KeyQueue& pen
                                                                         : Report::Keys;
 }
 
+// A capability that takes one number, or an empty function for none.
+std::function<std::string(int)> WithNumber(const char* name) {
+  const char* capability = Capability(name);
+  if (capability == nullptr) return {};
+  return [capability](int n) { return Expanded(tiparm(capability, n)); };
+}
+
 // What the frame writer needs of this terminal's description.
 TerminalStrings LookUpStrings(bool unicode) {
   TerminalStrings s;
@@ -189,6 +197,16 @@ TerminalStrings LookUpStrings(bool unicode) {
   s.MoveTo = [moveCursor](int line, int column) {
     return Expanded(tiparm(moveCursor, line, column));
   };
+  s.Return = ExpandedCapability("cr");
+  s.RightOne = ExpandedCapability("cuf1");
+  s.LeftOne = ExpandedCapability("cub1");
+  s.DownOne = ExpandedCapability("cud1");
+  s.Right = WithNumber("cuf");
+  s.Left = WithNumber("cub");
+  s.Column = WithNumber("hpa");
+  s.EraseChars = WithNumber("ech");
+  s.EraseToEnd = ExpandedCapability("el");
+  s.BackgroundErase = tigetflag("bce") > 0;
   s.AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   for (int letter = 0; letter < 128; ++letter) {
     const chtype mapped = NCURSES_ACS(letter);

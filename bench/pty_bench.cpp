@@ -261,6 +261,8 @@ class ScreenModel {
     size_t best = 4 + Digits(y + 1) + Digits(x + 1);  // ESC [ line ; column H
     if (atY == y && atX >= 0) best = std::min(best, Along(image, pen, y, atX, x));
     if (atY >= 0 && y == atY + 1) best = std::min(best, 2 + Along(image, pen, y, 0, x));  // CR LF
+    // A line feed alone, on this terminal, whose line feeds are no returns.
+    if (atX >= 0 && y == atY + 1) best = std::min(best, 1 + Along(image, pen, y, atX, x));
     return best;
   }
 
@@ -416,6 +418,10 @@ class ScreenModel {
       case 'm':
         Graphics(n);
         break;
+      case 'b':  // the last glyph again, n times
+        for (int i = 0; i < first && LastGlyph != 0; ++i)
+          Put(LastGlyph);
+        return;
       default:
         return;  // modes, margins and the like move nothing here
     }
@@ -479,6 +485,7 @@ class ScreenModel {
       Y = std::min(Y + 1, Height - 1);
       Wrap = false;
     }
+    LastGlyph = glyph;
     if (Shifted ? G1LineDrawing : G0LineDrawing) glyph = LineDrawing(glyph);
     Cell cell = Pen;
     cell.Glyph = glyph;
@@ -500,6 +507,7 @@ class ScreenModel {
   bool G0LineDrawing = false, G1LineDrawing = false, Shifted = false;
   char32_t Pending = 0;
   int Utf8Left = 0;
+  char32_t LastGlyph = 0;  // what REP repeats
 };
 
 // One run of the game on a fresh 80 x 25 pseudo-terminal, in a folder of its

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "screen/cp437.h"
 
@@ -138,88 +139,193 @@ bool PenDraws(const Pen& pen, const CellLook& look, bool lineDrawing) {
          pen.Blink == look.Blink && pen.Reverse == look.Reverse && pen.LineDrawing == lineDrawing;
 }
 
-void KeepShorter(std::string& best, bool& found, std::string candidate) {
-  if (!found || candidate.size() < best.size()) best = std::move(candidate);
-  found = true;
+// A capability's answer for `n`, asked of the terminal library once.
+const std::string& Cached(std::vector<std::string>& cache, size_t at,
+                          const std::function<std::string(int)>& capability, int n) {
+  if (cache.size() <= at) cache.resize(at + 1);
+  if (cache[at].empty()) cache[at] = capability(n);
+  return cache[at];
+}
+
+const std::string& AbsoluteMove(FrameWriter& w, int x, int y) {
+  MotionStrings& cache = w.Cache;
+  if (cache.Absolute.size() <= static_cast<size_t>(y)) cache.Absolute.resize(y + 1);
+  std::vector<std::string>& line = cache.Absolute[y];
+  if (line.size() <= static_cast<size_t>(x)) line.resize(x + 1);
+  if (line[x].empty()) line[x] = w.Strings->MoveTo(y, x);
+  return line[x];
+}
+
+constexpr size_t NoWay = static_cast<size_t>(-1);
+
+// One way along the cursor's line, worked out by its size before any of
+// it is written.
+struct Way {
+  enum Kind { Stay, Column, RightOne, Right, Rewrite, LeftOne, Left } What = Stay;
+  int From = 0, To = 0;
+  bool ReturnFirst = false;
+  size_t Size = NoWay;
+};
+
+void KeepShorter(Way& best, Way candidate) {
+  if (candidate.Size < best.Size) best = candidate;
 }
 
 // Moving right over cells the terminal already shows can be done by
 // writing them again, where the pen draws them as they are: one byte a
-// cell against three or more for a motion. Empty where it cannot.
-bool RewriteCells(const FrameWriter& w, const TextScreen& image, int y, int from, int to,
-                  std::string& bytes) {
+// cell against three or more for a motion. NoWay where it cannot.
+size_t RewriteSize(const FrameWriter& w, const TextScreen& image, int y, int from, int to) {
   constexpr int MostCells = 6;
   const WindowPlace& place = w.Place;
   if (to - from > MostCells || from < place.OffsetX || to > place.OffsetX + ScreenWidth) {
-    return false;
+    return NoWay;
   }
+  size_t size = 0;
   for (int x = from; x < to; ++x) {
     const int index = (y - place.OffsetY) * ScreenWidth + (x - place.OffsetX);
     const ShownGlyph glyph = GlyphFor(*w.Strings, image.Bytes[2 * index]);
     if (!PenDraws(w.Drawing, LookOf(*w.Strings, image.Bytes[2 * index + 1]), glyph.LineDrawing)) {
-      return false;
+      return NoWay;
     }
-    bytes.append(glyph.Bytes, static_cast<size_t>(glyph.Length));
+    size += static_cast<size_t>(glyph.Length);
   }
-  return true;
+  return size;
 }
 
-// The shortest way along line `y` from column `from` to column `to`.
-bool Along(const FrameWriter& w, const TextScreen& image, int y, int from, int to,
-           std::string& best) {
+// The shortest way along line `y` from column `from` to column `to`
+// (Size NoWay where the terminal has none).
+Way Along(FrameWriter& w, const TextScreen& image, int y, int from, int to) {
   const TerminalStrings& s = *w.Strings;
-  bool found = false;
-  if (to == from) {
-    best.clear();
-    return true;
+  MotionStrings& cache = w.Cache;
+  Way best;
+  if (to == from) return {Way::Stay, from, to, false, 0};
+  if (s.Column) {
+    KeepShorter(best,
+                {Way::Column, from, to, false, Cached(cache.Column, to, s.Column, to).size()});
   }
-  if (s.Column) KeepShorter(best, found, s.Column(to));
   if (to > from) {
     const int n = to - from;
-    if (n == 1 && !s.RightOne.empty()) KeepShorter(best, found, s.RightOne);
-    if (s.Right) KeepShorter(best, found, s.Right(n));
-    std::string rewritten;
-    if (RewriteCells(w, image, y, from, to, rewritten)) KeepShorter(best, found, rewritten);
-    return found;
+    if (n == 1 && !s.RightOne.empty()) {
+      KeepShorter(best, {Way::RightOne, from, to, false, s.RightOne.size()});
+    }
+    if (s.Right)
+      KeepShorter(best, {Way::Right, from, to, false, Cached(cache.Right, n, s.Right, n).size()});
+    KeepShorter(best, {Way::Rewrite, from, to, false, RewriteSize(w, image, y, from, to)});
+    return best;
   }
   const int n = from - to;
   if (!s.LeftOne.empty() && n <= 4) {
-    std::string steps;
-    for (int i = 0; i < n; ++i)
-      steps += s.LeftOne;
-    KeepShorter(best, found, steps);
+    KeepShorter(best, {Way::LeftOne, from, to, false, n * s.LeftOne.size()});
   }
-  if (s.Left) KeepShorter(best, found, s.Left(n));
-  if (!s.Return.empty()) {
-    std::string rest;
-    if (to == 0 || (to > 0 && Along(w, image, y, 0, to, rest))) {
-      KeepShorter(best, found, s.Return + rest);
+  if (s.Left)
+    KeepShorter(best, {Way::Left, from, to, false, Cached(cache.Left, n, s.Left, n).size()});
+  if (!s.Return.empty() && best.Size > s.Return.size()) {
+    Way rest = Along(w, image, y, 0, to);
+    if (rest.Size != NoWay) {
+      rest.ReturnFirst = true;
+      rest.Size += s.Return.size();
+      KeepShorter(best, rest);
     }
   }
-  return found;
+  return best;
 }
 
-// The cursor to (x, y) of the window the shortest way this terminal has:
-// none where it is there already, a relative move on its line or to the
-// start of the next, else an absolute one.
-void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
-  if (x == w.AtX && y == w.AtY) return;
+void WriteWay(FrameWriter& w, const TextScreen& image, int y, const Way& way) {
   const TerminalStrings& s = *w.Strings;
-  std::string best = s.MoveTo(y, x), along;
-  if (w.AtX >= 0 && w.AtY == y && Along(w, image, y, w.AtX, x, along) &&
-      along.size() < best.size()) {
-    best = along;
+  MotionStrings& cache = w.Cache;
+  if (way.ReturnFirst) w.Out += s.Return;
+  const int n = way.To > way.From ? way.To - way.From : way.From - way.To;
+  switch (way.What) {
+    case Way::Stay:
+      break;
+    case Way::Column:
+      w.Out += Cached(cache.Column, way.To, s.Column, way.To);
+      break;
+    case Way::RightOne:
+      w.Out += s.RightOne;
+      break;
+    case Way::Right:
+      w.Out += Cached(cache.Right, n, s.Right, n);
+      break;
+    case Way::Left:
+      w.Out += Cached(cache.Left, n, s.Left, n);
+      break;
+    case Way::LeftOne:
+      for (int i = 0; i < n; ++i)
+        w.Out += s.LeftOne;
+      break;
+    case Way::Rewrite:
+      for (int x = way.From; x < way.To; ++x) {
+        const int index = (y - w.Place.OffsetY) * ScreenWidth + (x - w.Place.OffsetX);
+        const ShownGlyph glyph = GlyphFor(s, image.Bytes[2 * index]);
+        w.Out.append(glyph.Bytes, static_cast<size_t>(glyph.Length));
+      }
+      break;
   }
-  // Return first: a line feed alone may take the cursor to the line's
-  // start or not, as the terminal is set.
-  if (w.AtY >= 0 && y == w.AtY + 1 && !s.Return.empty() && !s.DownOne.empty()) {
-    std::string down = s.Return + s.DownOne;
-    if (down.size() < best.size() && Along(w, image, y, 0, x, along) &&
-        down.size() + along.size() < best.size()) {
-      best = down + along;
+}
+
+// How the cursor gets to a cell: absolutely, or down a line first (after a
+// return, or alone where a line feed keeps the column), then along.
+struct Motion {
+  enum Kind { None, Absolute, Along, Down, ReturnDown } What = None;
+  Way Then;
+  size_t Size = 0;
+};
+
+// The shortest way this terminal has to (x, y) of the window: none where
+// the cursor is there already, a relative move on its line or to the next,
+// else an absolute one.
+Motion MotionTo(FrameWriter& w, const TextScreen& image, int x, int y) {
+  Motion best;
+  if (x == w.AtX && y == w.AtY) return best;
+  const TerminalStrings& s = *w.Strings;
+  best.What = Motion::Absolute;
+  best.Size = AbsoluteMove(w, x, y).size();
+  if (w.AtX >= 0 && w.AtY == y) {
+    const Way along = Along(w, image, y, w.AtX, x);
+    if (along.Size < best.Size) best = {Motion::Along, along, along.Size};
+  }
+  if (w.AtY < 0 || y != w.AtY + 1 || s.DownOne.empty()) return best;
+  if (w.AtX >= 0 && s.DownKeepsColumn && s.DownOne.size() < best.Size) {
+    const Way along = Along(w, image, y, w.AtX, x);
+    if (along.Size != NoWay && s.DownOne.size() + along.Size < best.Size) {
+      best = {Motion::Down, along, s.DownOne.size() + along.Size};
     }
   }
-  w.Out += best;
+  // Return first where a line feed may take the cursor to the line's start
+  // or not, as the terminal is set.
+  const size_t down = s.Return.size() + s.DownOne.size();
+  if (!s.Return.empty() && down < best.Size) {
+    const Way along = Along(w, image, y, 0, x);
+    if (along.Size != NoWay && down + along.Size < best.Size) {
+      best = {Motion::ReturnDown, along, down + along.Size};
+    }
+  }
+  return best;
+}
+
+void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
+  const Motion motion = MotionTo(w, image, x, y);
+  const TerminalStrings& s = *w.Strings;
+  switch (motion.What) {
+    case Motion::None:
+      return;
+    case Motion::Absolute:
+      w.Out += AbsoluteMove(w, x, y);
+      break;
+    case Motion::Along:
+      WriteWay(w, image, y, motion.Then);
+      break;
+    case Motion::Down:
+      w.Out += s.DownOne;
+      WriteWay(w, image, y, motion.Then);
+      break;
+    case Motion::ReturnDown:
+      w.Out += s.Return;
+      w.Out += s.DownOne;
+      WriteWay(w, image, y, motion.Then);
+      break;
+  }
   w.AtX = x;
   w.AtY = y;
 }
@@ -241,8 +347,11 @@ void DrawCell(FrameWriter& w, const TextScreen& image, int index) {
 }
 
 bool Changed(const TextScreen* previous, const TextScreen& image, int i) {
-  return previous == nullptr || previous->Bytes[2 * i] != image.Bytes[2 * i] ||
-         previous->Bytes[2 * i + 1] != image.Bytes[2 * i + 1];
+  if (previous == nullptr) return true;
+  uint16_t was, is;
+  std::memcpy(&was, previous->Bytes + 2 * i, 2);
+  std::memcpy(&is, image.Bytes + 2 * i, 2);
+  return was != is;
 }
 
 // Whether erasing gives cell `i` as the image has it: a blank, not in
@@ -256,15 +365,59 @@ bool Erasable(const FrameWriter& w, const TextScreen& image, int i, int backgrou
   return look.Bg < 0 || w.Strings->BackgroundErase;
 }
 
-// Blanks changed cells from `i` on with one erase where that is shorter
-// than writing them, and returns how many cells it covered (0: none).
-int EraseRun(FrameWriter& w, const TextScreen* previous, const TextScreen& image, int i) {
+// A piece of a frame: cells of one line drawn one after the other in one
+// look, or blanks made with one erase.
+struct Run {
+  int Index;  // the first cell
+  int Cells;  // how many cells it draws or erases
+  CellLook Look;
+  std::string Erase;  // the erase's bytes; empty: the cells are drawn
+};
+
+// How many runs further on a frame looks for one its pen already draws.
+constexpr size_t LookAhead = 32;
+
+int RunX(const FrameWriter& w, const Run& run) {
+  return w.Place.OffsetX + run.Index % ScreenWidth;
+}
+
+int RunY(const FrameWriter& w, const Run& run) {
+  return w.Place.OffsetY + run.Index / ScreenWidth;
+}
+
+// Whether the pen draws a run as it is: for an erase, its background
+// (and no reverse, which an erase would not give); for cells, all of it.
+bool PenFits(const FrameWriter& w, const Run& run) {
+  const Pen& pen = w.Drawing;
+  if (!pen.Known) return false;
+  if (!run.Erase.empty()) return !pen.Reverse && (run.Look.Bg < 0 || pen.Bg == run.Look.Bg);
+  return pen.Fg == run.Look.Fg && pen.Bg == run.Look.Bg && pen.Bold == run.Look.Bold &&
+         pen.Blink == run.Look.Blink && pen.Reverse == run.Look.Reverse;
+}
+
+// About what changing the pen for a run costs.
+size_t PenChangeSize(const FrameWriter& w, const Run& run) {
+  const TerminalStrings& s = *w.Strings;
+  const Pen& pen = w.Drawing;
+  size_t size = 0;
+  if (run.Look.Fg >= 0 && run.Look.Fg != pen.Fg && run.Erase.empty())
+    size += s.Fg[run.Look.Fg].size();
+  if (run.Look.Bg >= 0 && run.Look.Bg != pen.Bg) size += s.Bg[run.Look.Bg].size();
+  if ((pen.Bold && !run.Look.Bold) || (pen.Blink && !run.Look.Blink) || pen.Reverse) {
+    size += s.Reset.size();
+  }
+  return size;
+}
+
+// The erase that blanks changed cells from `i` on, where one is shorter
+// than writing them; its run, or a run of no cells.
+Run EraseFrom(FrameWriter& w, const TextScreen* previous, const TextScreen& image, int i) {
   const TerminalStrings& s = *w.Strings;
   const WindowPlace& place = w.Place;
-  const int row = i / ScreenWidth, rowEnd = (row + 1) * ScreenWidth;
-  const int y = place.OffsetY + row;
-  const int background = LookOf(s, image.Bytes[2 * i + 1]).Bg;
-  if (y >= place.Lines || !Erasable(w, image, i, background)) return 0;
+  const int rowEnd = (i / ScreenWidth + 1) * ScreenWidth;
+  Run run{i, 0, LookOf(s, image.Bytes[2 * i + 1]), {}};
+  const int background = run.Look.Bg;
+  if (!Erasable(w, image, i, background)) return run;
   int end = i, lastChanged = i;
   for (; end < rowEnd && Erasable(w, image, end, background); ++end) {
     if (Changed(previous, image, end)) lastChanged = end;
@@ -273,30 +426,113 @@ int EraseRun(FrameWriter& w, const TextScreen* previous, const TextScreen& image
   // Erasing to the end of the line is the same image only where the
   // screen's last column is the window's.
   const bool toLineEnd = end == rowEnd && place.OffsetX + ScreenWidth == place.Columns;
-  std::string erase;
-  int covered = 0;
   if (toLineEnd && !s.EraseToEnd.empty() && static_cast<int>(s.EraseToEnd.size()) < count) {
-    erase = s.EraseToEnd;
-    covered = end - i;
+    run.Erase = s.EraseToEnd;
+    run.Cells = end - i;
   } else if (s.EraseChars) {
-    erase = s.EraseChars(count);
+    const std::string& erase = Cached(w.Cache.Erase, count, s.EraseChars, count);
     // The cursor stays where the erase began and must then be moved on.
-    const size_t onwards = lastChanged + 1 < rowEnd ? (s.Right ? s.Right(count).size() : 8) : 0;
-    if (erase.size() + onwards >= static_cast<size_t>(count)) return 0;
-    covered = count;
-  } else {
-    return 0;
+    const size_t onwards = lastChanged + 1 < rowEnd
+                               ? (s.Right ? Cached(w.Cache.Right, count, s.Right, count).size() : 8)
+                               : 0;
+    if (erase.size() + onwards < static_cast<size_t>(count)) {
+      run.Erase = erase;
+      run.Cells = count;
+    }
   }
-  MoveTo(w, image, place.OffsetX + i % ScreenWidth, y);
+  return run;
+}
+
+// After a clear the terminal shows blanks in its own colours; a cell the
+// image has so needs no drawing.
+bool ShowsAsCleared(const FrameWriter& w, const TextScreen& image, int i) {
+  return Erasable(w, image, i, -1);
+}
+
+// The frame's runs in reading order: changed cells of one look one after
+// the other on a line, and erases.
+std::vector<Run> RunsOf(FrameWriter& w, const TextScreen* previous, const TextScreen& image) {
+  std::vector<Run> runs;
+  const WindowPlace& place = w.Place;
+  for (int row = 0; row < ScreenHeight && place.OffsetY + row < place.Lines; ++row) {
+    const int first = row * ScreenWidth;
+    if (previous != nullptr &&
+        std::memcmp(previous->Bytes + 2 * first, image.Bytes + 2 * first, 2 * ScreenWidth) == 0) {
+      continue;
+    }
+    for (int i = first; i < first + ScreenWidth;) {
+      if (!Changed(previous, image, i) || (previous == nullptr && ShowsAsCleared(w, image, i))) {
+        ++i;
+        continue;
+      }
+      if (IsBlank(image.Bytes[2 * i])) {
+        Run erase = EraseFrom(w, previous, image, i);
+        if (erase.Cells > 0) {
+          i += erase.Cells;
+          runs.push_back(std::move(erase));
+          continue;
+        }
+      }
+      const uint8_t attr = image.Bytes[2 * i + 1];
+      if (!runs.empty() && runs.back().Erase.empty() && i != first &&
+          runs.back().Index + runs.back().Cells == i &&
+          image.Bytes[2 * runs.back().Index + 1] == attr) {
+        ++runs.back().Cells;
+      } else {
+        runs.push_back({i, 1, LookOf(*w.Strings, attr), {}});
+      }
+      ++i;
+    }
+  }
+  return runs;
+}
+
+// Draws a run's cells; a glyph that comes again and again is written
+// once and repeated, where the terminal repeats and that is shorter.
+void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
+  const TerminalStrings& s = *w.Strings;
+  const int end = run.Index + run.Cells;
+  for (int i = run.Index; i < end;) {
+    int same = i + 1;
+    while (same < end && image.Bytes[2 * same] == image.Bytes[2 * i])
+      ++same;
+    DrawCell(w, image, i);
+    const int more = same - i - 1;
+    const int x = w.Place.OffsetX + (same - 1) % ScreenWidth;
+    const bool lastCell = s.AvoidLastCell && x == w.Place.Columns - 1 &&
+                          w.Place.OffsetY + (same - 1) / ScreenWidth == w.Place.Lines - 1;
+    if (more == 0 || !s.RepeatLast || lastCell || w.AtX < 0) {
+      ++i;
+      continue;
+    }
+    // Only a one-byte glyph: terminals that repeat do not all repeat the
+    // others (tmux repeats only ASCII).
+    const std::string& repeat = Cached(w.Cache.Repeat, more, s.RepeatLast, more);
+    if (GlyphFor(s, image.Bytes[2 * i]).Length != 1 || repeat.size() >= static_cast<size_t>(more)) {
+      ++i;
+      continue;
+    }
+    w.Out += repeat;
+    w.AtX += more;
+    if (w.AtX >= w.Place.Columns) w.AtX = w.AtY = -1;
+    i = same;
+  }
+}
+
+void Draw(FrameWriter& w, const TextScreen& image, const Run& run) {
+  if (run.Erase.empty()) {
+    DrawCells(w, image, run);
+    return;
+  }
+  MoveTo(w, image, RunX(w, run), RunY(w, run));
   Pen& pen = w.Drawing;
   const size_t start = w.Out.size();
   if (!pen.Known || pen.Reverse) ResetPen(w, start);
-  if (background >= 0 && pen.Bg != background) {
-    PutPenPiece(w, start, s.Bg[background]);
-    pen.Bg = background;
+  if (run.Look.Bg >= 0 && pen.Bg != run.Look.Bg) {
+    PutPenPiece(w, start, w.Strings->Bg[run.Look.Bg]);
+    pen.Bg = run.Look.Bg;
   }
-  w.Out += erase;
-  return covered;
+  w.Out += run.Erase;
 }
 
 // The hardware cursor takes the colour of the text under it, so it cannot
@@ -314,12 +550,6 @@ void PlaceCursor(FrameWriter& w, const TextScreen& image, const FrameCursor& cur
   if (visible) MoveTo(w, image, w.Place.OffsetX + x, w.Place.OffsetY + y);
 }
 
-// After a clear the terminal shows blanks in its own colours; a cell the
-// image has so needs no drawing.
-bool ShowsAsCleared(const FrameWriter& w, const TextScreen& image, int i) {
-  return Erasable(w, image, i, -1);
-}
-
 }  // namespace
 
 WindowPlace PlaceInWindow(int width, int height) {
@@ -335,6 +565,7 @@ WindowPlace PlaceInWindow(int width, int height) {
 }
 
 void WriteClear(FrameWriter& w) {
+  w.Cache = MotionStrings{};  // the screen may sit elsewhere now
   ResetPen(w, w.Out.size());
   w.Out += w.Strings->Clear;
   w.AtX = w.AtY = -1;
@@ -367,21 +598,33 @@ void WriteFrame(FrameWriter& w, const TextScreen* previous, const TextScreen& im
     PlaceCursor(w, image, cursor);
     return;
   }
-  for (int row = 0; row < ScreenHeight; ++row) {
-    const int first = row * ScreenWidth;
-    if (previous != nullptr &&
-        std::memcmp(previous->Bytes + 2 * first, image.Bytes + 2 * first, 2 * ScreenWidth) == 0) {
-      continue;
-    }
-    for (int i = first; i < first + ScreenWidth;) {
-      if (!Changed(previous, image, i) || (previous == nullptr && ShowsAsCleared(w, image, i))) {
-        ++i;
-      } else if (const int erased = EraseRun(w, previous, image, i); erased > 0) {
-        i += erased;
-      } else {
-        DrawCell(w, image, i++);
+  std::vector<Run> runs = RunsOf(w, previous, image);
+  // Runs in reading order, but where the pen would change, a run a little
+  // further on that the pen draws as it is goes first when moving there
+  // (and back later) costs less than the change.
+  std::vector<bool> drawn(runs.size(), false);
+  for (size_t first = 0; first < runs.size();) {
+    size_t next = first;
+    if (!PenFits(w, runs[first])) {
+      for (size_t j = first + 1, seen = 0; j < runs.size() && seen < LookAhead; ++j) {
+        if (drawn[j]) continue;
+        ++seen;
+        if (!PenFits(w, runs[j])) continue;
+        // The run left out is mostly reached later from the one left out
+        // before it, for about half an absolute move.
+        const Run& now = runs[first];
+        const size_t change =
+            PenChangeSize(w, now) + MotionTo(w, image, RunX(w, now), RunY(w, now)).Size;
+        const size_t there = MotionTo(w, image, RunX(w, runs[j]), RunY(w, runs[j])).Size;
+        const size_t back = AbsoluteMove(w, RunX(w, now), RunY(w, now)).size();
+        if (there + back / 2 < change) next = j;
+        break;
       }
     }
+    Draw(w, image, runs[next]);
+    drawn[next] = true;
+    while (first < runs.size() && drawn[first])
+      ++first;
   }
   PlaceCursor(w, image, cursor);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 
@@ -37,11 +38,15 @@ struct TerminalStrings {
   // Shorter ways to move and to blank, where the terminal has them (an
   // empty function or string: it has not).
   std::string Return, RightOne, LeftOne, DownOne;  // cr, cuf1, cub1, cud1
+  bool DownKeepsColumn = false;                    // DownOne leaves the cursor in its column
   std::function<std::string(int n)> Right, Left;   // cuf, cub: n cells
   std::function<std::string(int column)> Column;   // hpa: 0-based
   std::function<std::string(int n)> EraseChars;    // ech: n cells from the cursor
   std::string EraseToEnd;                          // el
-  bool BackgroundErase = false;                    // bce: erased cells take the pen's background
+  // Repeats the glyph just written n more times (REP), where the
+  // terminal's rep is that sequence.
+  std::function<std::string(int n)> RepeatLast;
+  bool BackgroundErase = false;  // bce: erased cells take the pen's background
   ColourTier Tier = ColourTier::None;
   bool Unicode = true;         // the glyphs go out as UTF-8
   bool AvoidLastCell = false;  // writing the window's last cell would scroll it
@@ -74,6 +79,14 @@ struct FrameCursor {
   bool Shaped;   // the cursor's shape shows at all
 };
 
+// The motion and erase strings a frame has asked the terminal library for,
+// kept: asking again costs far more than the frame's own work. Empty
+// entries have not been asked for yet.
+struct MotionStrings {
+  std::vector<std::vector<std::string>> Absolute;  // by line, then column
+  std::vector<std::string> Column, Right, Left, Erase, Repeat;
+};
+
 // One terminal's frames: its strings, where the screen sits, and what the
 // terminal holds now. The bytes gather in Out until the caller sends them.
 struct FrameWriter {
@@ -83,6 +96,7 @@ struct FrameWriter {
   int AtX = -1, AtY = -1;  // the terminal's cursor, 0-based, when known
   int CursorShown = -1;    // 1 shown, 0 hidden, -1 not yet sent
   bool NoticeShown = false;
+  MotionStrings Cache;
   std::string Out;
 };
 

@@ -7,6 +7,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -179,6 +180,18 @@ std::function<std::string(int)> WithNumber(const char* name) {
   return [capability](int n) { return Expanded(tiparm(capability, n)); };
 }
 
+// The terminal's rep writes a character and repeats it; where it does so
+// with the standard repeat sequence, ESC [ n b, that sequence alone
+// repeats any glyph just written, UTF-8 ones too.
+std::function<std::string(int)> RepeatOfLast() {
+  const char* repeat = Capability("rep");
+  if (repeat == nullptr) return {};
+  for (int n : {2, 7, 12}) {
+    if (Expanded(tiparm(repeat, 'x', n)) != "x\033[" + std::to_string(n - 1) + "b") return {};
+  }
+  return [](int n) { return "\033[" + std::to_string(n) + "b"; };
+}
+
 // What the frame writer needs of this terminal's description.
 TerminalStrings LookUpStrings(bool unicode) {
   TerminalStrings s;
@@ -201,11 +214,18 @@ TerminalStrings LookUpStrings(bool unicode) {
   s.RightOne = ExpandedCapability("cuf1");
   s.LeftOne = ExpandedCapability("cub1");
   s.DownOne = ExpandedCapability("cud1");
+  // A line feed goes down in its column unless the terminal's output
+  // processing makes it a return as well.
+  struct termios modes = {};
+  const bool lineFeedReturns = ::tcgetattr(STDOUT_FILENO, &modes) != 0 ||
+                               ((modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0);
+  s.DownKeepsColumn = s.DownOne != "\n" || !lineFeedReturns;
   s.Right = WithNumber("cuf");
   s.Left = WithNumber("cub");
   s.Column = WithNumber("hpa");
   s.EraseChars = WithNumber("ech");
   s.EraseToEnd = ExpandedCapability("el");
+  s.RepeatLast = RepeatOfLast();
   s.BackgroundErase = tigetflag("bce") > 0;
   s.AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   for (int letter = 0; letter < 128; ++letter) {

@@ -175,6 +175,9 @@ class ScreenModel {
     }
   };
   static constexpr int Width = 80, Height = 25;
+  static size_t Index(int y, int x) {
+    return static_cast<size_t>(y) * Width + static_cast<size_t>(x);
+  }
   using Image = std::vector<Cell>;
 
   const Image& Cells() const { return Grid; }
@@ -212,8 +215,8 @@ class ScreenModel {
     Cell pen = start.Pen;
     for (int y = 0; y < Height; ++y) {
       for (int x = 0; x < Width; ++x) {
-        const Cell& cell = after[static_cast<size_t>(y * Width + x)];
-        if (before[static_cast<size_t>(y * Width + x)].LooksLike(cell)) continue;
+        const Cell& cell = after[Index(y, x)];
+        if (before[Index(y, x)].LooksLike(cell)) continue;
         if (x != atX || y != atY) least += Motion(after, pen, atX, atY, x, y);
         least += PenChange(pen, cell) + Utf8Length(cell.Glyph);
         atX = x + 1 < Width ? x + 1 : -1;
@@ -245,7 +248,7 @@ class ScreenModel {
       best = std::min(best, to - from == 1 ? size_t{3} : WithNumber(to - from));
       size_t rewrite = 0;
       for (int x = from; x < to && rewrite < best; ++x) {
-        const Cell& cell = image[static_cast<size_t>(y * Width + x)];
+        const Cell& cell = image[Index(y, x)];
         Cell drawn = pen;
         drawn.Glyph = cell.Glyph;
         rewrite = drawn.LooksLike(cell) ? rewrite + Utf8Length(cell.Glyph) : best;
@@ -489,7 +492,7 @@ class ScreenModel {
     if (Shifted ? G1LineDrawing : G0LineDrawing) glyph = LineDrawing(glyph);
     Cell cell = Pen;
     cell.Glyph = glyph;
-    Grid[static_cast<size_t>(Y * Width + X)] = cell;
+    Grid[Index(Y, X)] = cell;
     if (X == Width - 1) {
       Wrap = true;
     } else {
@@ -784,8 +787,10 @@ void MeasureKeys(const Settings& settings) {
   const ScreenModel::Image cleared(ScreenModel::Width * ScreenModel::Height);
   const size_t firstLeast = ScreenModel::LeastBytes(cleared, game.Screen(), {});
   const double firstRatio = static_cast<double>(first.Bytes) / static_cast<double>(firstLeast);
-  std::printf("first frame: %zu bytes; least %zu (%.3fx); glyphs alone %zu\n", first.Bytes,
-              firstLeast, firstRatio, ScreenModel::GlyphBytes(cleared, game.Screen()));
+  const size_t firstGlyphs = ScreenModel::GlyphBytes(cleared, game.Screen());
+  std::printf("first frame: %zu bytes; least %zu (%.3fx); glyphs alone %zu (%.3fx)\n", first.Bytes,
+              firstLeast, firstRatio, firstGlyphs,
+              static_cast<double>(first.Bytes) / static_cast<double>(firstGlyphs));
 
   // A few moves first, so that nothing done once (a first key, a cache) is counted.
   for (int i = 0; i < 4; ++i)
@@ -833,6 +838,8 @@ void MeasureKeys(const Settings& settings) {
   const Spread mb = SpreadOf(moveBytes), mt = SpreadOf(moveMs), ml = SpreadOf(moveLeast);
   const Spread pb = SpreadOf(pairBytes), pl = SpreadOf(pairLeast);
   const double moveRatio = mb.Mean / ml.Mean, dialogRatio = pb.Mean / pl.Mean;
+  const double moveGlyphRatio = mb.Mean / SpreadOf(moveGlyphs).Mean;
+  const double dialogGlyphRatio = pb.Mean / SpreadOf(pairGlyphs).Mean;
   std::printf("cursor move (Right, Left, ...), bytes:  %s\n", Describe(mb, "B", 0).c_str());
   std::printf("cursor move, key to last byte:          %s\n", Describe(mt, "ms", 3).c_str());
   std::printf("high scores open (F6), bytes:           %s\n",
@@ -848,6 +855,8 @@ void MeasureKeys(const Settings& settings) {
               Describe(SpreadOf(pairGlyphs), "B", 0).c_str());
   std::printf("sent against least: cursor move %.3fx, high scores open + close %.3fx\n", moveRatio,
               dialogRatio);
+  std::printf("sent against glyphs alone: cursor move %.3fx, high scores open + close %.3fx\n",
+              moveGlyphRatio, dialogGlyphRatio);
   std::printf("high scores open, key to last byte:     %s\n",
               Describe(SpreadOf(openMs), "ms", 3).c_str());
   std::printf("high scores close, key to last byte:    %s\n",
@@ -872,6 +881,10 @@ void MeasureKeys(const Settings& settings) {
          mb.Max <= TargetMoveBytes);
   AddRow("cursor move, bytes against least", Format("%.3fx", moveRatio), "<= 1.08x",
          moveRatio <= TargetMoveRatio);
+  AddRow("cursor move, bytes against glyphs alone", Format("%.3fx", moveGlyphRatio), "-",
+         std::nullopt);
+  AddRow("high scores open + close, against glyphs alone", Format("%.3fx", dialogGlyphRatio), "-",
+         std::nullopt);
   AddRow("high scores open + close, bytes", Format("%.0f B", pb.Median), "< 1800 B",
          pb.Median < TargetDialogBytes);
   AddRow("high scores open + close, against least", Format("%.3fx", dialogRatio), "<= 1.2x",
@@ -879,6 +892,9 @@ void MeasureKeys(const Settings& settings) {
   AddRow("first frame, bytes against least",
          Format("%.0f B, ", static_cast<double>(first.Bytes)) + Format("%.3fx", firstRatio),
          "<= 1.3x", firstRatio <= TargetFirstFrameRatio);
+  AddRow("first frame, bytes against glyphs alone",
+         Format("%.3fx", static_cast<double>(first.Bytes) / static_cast<double>(firstGlyphs)), "-",
+         std::nullopt);
   AddRow("cursor move, key to screen (median)", Format("%.3f ms", mt.Median), "-", std::nullopt);
   AddRow("cursor move, key to screen (p99)", Format("%.3f ms", mt.P99), "-", std::nullopt);
   AddRow("high scores open, key to screen (median)", Format("%.3f ms", SpreadOf(openMs).Median),

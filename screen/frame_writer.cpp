@@ -330,7 +330,8 @@ void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
   w.AtY = y;
 }
 
-void DrawCell(FrameWriter& w, const TextScreen& image, int index) {
+// Draws cell `index` in `look`, the look of its attribute.
+void DrawCell(FrameWriter& w, const TextScreen& image, int index, const CellLook& look) {
   const TerminalStrings& s = *w.Strings;
   const WindowPlace& place = w.Place;
   const int x = place.OffsetX + index % ScreenWidth, y = place.OffsetY + index / ScreenWidth;
@@ -339,7 +340,7 @@ void DrawCell(FrameWriter& w, const TextScreen& image, int index) {
   }
   const ShownGlyph glyph = GlyphFor(s, image.Bytes[2 * index]);
   MoveTo(w, image, x, y);
-  SetPen(w, LookOf(s, image.Bytes[2 * index + 1]), glyph.LineDrawing);
+  SetPen(w, look, glyph.LineDrawing);
   w.Out.append(glyph.Bytes, static_cast<size_t>(glyph.Length));
   ++w.AtX;
   if (w.AtX >= place.Columns)
@@ -496,7 +497,7 @@ void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
     int same = i + 1;
     while (same < end && image.Bytes[2 * same] == image.Bytes[2 * i])
       ++same;
-    DrawCell(w, image, i);
+    DrawCell(w, image, i, run.Look);
     const int more = same - i - 1;
     const int x = w.Place.OffsetX + (same - 1) % ScreenWidth;
     const bool lastCell = s.AvoidLastCell && x == w.Place.Columns - 1 &&

@@ -3,6 +3,7 @@
 // only where it must, the cursor moved the shortest way
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,8 +33,8 @@ struct TerminalStrings {
   std::string LineDrawingOn, LineDrawingOff;
   std::string CursorOff, CursorOn;
   std::string Clear;
-  std::string OriginalColours;  // the shell's own colours back
-  std::string Fg[16], Bg[16];   // the text colours on this terminal's colours
+  std::string OriginalColours;         // the shell's own colours back
+  std::array<std::string, 16> Fg, Bg;  // the text colours on this terminal's colours
   std::function<std::string(int line, int column)> MoveTo;  // 0-based; always there
   // Shorter ways to move and to blank, where the terminal has them (an
   // empty function or string: it has not).
@@ -52,7 +53,7 @@ struct TerminalStrings {
   bool AvoidLastCell = false;  // writing the window's last cell would scroll it
   // For each letter of the stand-in chart that names a line-drawing
   // character, what this terminal shows for it.
-  LineDrawingGlyph LineDrawing[128] = {};
+  std::array<LineDrawingGlyph, 128> LineDrawing = {};
 };
 
 // What the terminal draws new text in, as far as the frames have set it.

@@ -182,7 +182,7 @@ std::function<std::string(int)> WithNumber(const char* name) {
 
 // The terminal's rep writes a character and repeats it; where it does so
 // with the standard repeat sequence, ESC [ n b, that sequence alone
-// repeats any glyph just written, UTF-8 ones too.
+// repeats the character just written.
 std::function<std::string(int)> RepeatOfLast() {
   const char* repeat = Capability("rep");
   if (repeat == nullptr) return {};

@@ -425,7 +425,10 @@ class Terminal {
     }
   }
 
-  const Cell& At(int x, int y) const { return Cells[static_cast<size_t>(y * Width + x)]; }
+  const Cell& At(int x, int y) const { return Cells[Index(y, x)]; }
+  size_t Index(int y, int x) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x);
+  }
 
  private:
   size_t Sequence(const std::string& bytes, size_t i) {
@@ -453,11 +456,11 @@ class Terminal {
         break;
       case 'X':
         for (int k = 0; k < first && X + k < Width; ++k)
-          Cells[static_cast<size_t>(Y * Width + X + k)] = {U' ', -1, Pen.Bg, false};
+          Cells[Index(Y, X + k)] = {U' ', -1, Pen.Bg, false};
         break;
       case 'K':
         for (int k = X; k < Width; ++k)
-          Cells[static_cast<size_t>(Y * Width + k)] = {U' ', -1, Pen.Bg, false};
+          Cells[Index(Y, k)] = {U' ', -1, Pen.Bg, false};
         break;
       case 'b':
         for (int k = 0; k < first; ++k)
@@ -489,7 +492,7 @@ class Terminal {
     ASSERT_LT(X, Width) << "written past the line's end";
     Cell cell = Pen;
     cell.Glyph = glyph;
-    Cells[static_cast<size_t>(Y * Width + X)] = cell;
+    Cells[Index(Y, X)] = cell;
     Last = glyph;
     if (X < Width - 1) ++X;
   }

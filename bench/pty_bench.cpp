@@ -43,6 +43,14 @@ constexpr double TargetMoveBytes = 150;
 constexpr double TargetInstructionsPerKey = 150000;
 constexpr double TargetFirstFrameMs = 20;
 constexpr double TargetPeakMemoryKb = 6 * 1024;
+// Bytes sent against the least bytes that could draw the same change.
+constexpr double TargetMoveRatio = 1.08;
+constexpr double TargetDialogRatio = 1.2;
+constexpr double TargetDialogBytes = 1800;
+constexpr double TargetFirstFrameRatio = 1.3;
+// Instructions per cursor move before the frames were made shorter: they
+// must cost no more.
+constexpr double InstructionsBefore = 38382;
 
 struct Settings {
   std::string Game;
@@ -148,6 +156,362 @@ ProcessSample Sample(pid_t pid) {
   s.Ok = true;
   return s;
 }
+
+// The terminal's screen as the game's bytes leave it: enough of a terminal
+// (cursor motion, erasing, colours, UTF-8 and the line-drawing set) to know
+// which cells a frame changed, and so what drawing that change must cost.
+class ScreenModel {
+ public:
+  struct Cell {
+    char32_t Glyph = U' ';
+    int Fg = -1, Bg = -1;
+    bool Bold = false, Blink = false, Reverse = false;
+    // What a player sees: a blank shows only its background (and in
+    // reverse its foreground).
+    bool LooksLike(const Cell& o) const {
+      if (Glyph != o.Glyph || Bg != o.Bg || Reverse != o.Reverse) return false;
+      if (Glyph == U' ' && !Reverse) return true;
+      return Fg == o.Fg && Bold == o.Bold && Blink == o.Blink;
+    }
+  };
+  static constexpr int Width = 80, Height = 25;
+  static size_t Index(int y, int x) {
+    return static_cast<size_t>(y) * Width + static_cast<size_t>(x);
+  }
+  using Image = std::vector<Cell>;
+
+  const Image& Cells() const { return Grid; }
+
+  static size_t Utf8Length(char32_t g) {
+    return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
+  }
+
+  // The UTF-8 bytes of the glyphs of every cell that differs from `before`:
+  // what no drawing can go below.
+  static size_t GlyphBytes(const Image& before, const Image& after) {
+    size_t least = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (!before[i].LooksLike(after[i])) least += Utf8Length(after[i].Glyph);
+    }
+    return least;
+  }
+
+  // Where the terminal's cursor and pen are: where the next frame starts.
+  struct Start {
+    Cell Pen;
+    int X = -1, Y = -1;
+  };
+  Start Now() const { return {Pen, Wrap ? -1 : X, Wrap ? -1 : Y}; }
+
+  // The least bytes that draw the change from `before` to `after` on this
+  // xterm-256color terminal, cell by cell in reading order: the changed
+  // cells' glyphs; before each run of changed cells that does not follow
+  // the last, the shortest move there (relative or absolute); before each
+  // run whose colours are not the last run's, one SGR with only what
+  // changed. The cursor and the pen start as the frame before left them.
+  static size_t LeastBytes(const Image& before, const Image& after, const Start& start) {
+    size_t least = 0;
+    int atX = start.X, atY = start.Y;
+    Cell pen = start.Pen;
+    for (int y = 0; y < Height; ++y) {
+      for (int x = 0; x < Width; ++x) {
+        const Cell& cell = after[Index(y, x)];
+        if (before[Index(y, x)].LooksLike(cell)) continue;
+        if (x != atX || y != atY) least += Motion(after, pen, atX, atY, x, y);
+        least += PenChange(pen, cell) + Utf8Length(cell.Glyph);
+        atX = x + 1 < Width ? x + 1 : -1;
+        atY = atX < 0 ? -1 : y;
+      }
+    }
+    return least;
+  }
+
+  void Feed(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      Take(static_cast<unsigned char>(bytes[i]));
+  }
+
+ private:
+  enum class State { Ground, Escape, Csi, Charset, String };
+
+  static size_t Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+  // ESC [ n C and its kin.
+  static size_t WithNumber(int n) { return 3 + Digits(n); }
+
+  // From column `from` to `to` on line `y`: a motion, or the cells between
+  // written again where the pen already draws them.
+  static size_t Along(const Image& image, const Cell& pen, int y, int from, int to) {
+    if (from == to) return 0;
+    size_t best = WithNumber(to + 1);  // ESC [ column G
+    if (to > from) {
+      best = std::min(best, to - from == 1 ? size_t{3} : WithNumber(to - from));
+      size_t rewrite = 0;
+      for (int x = from; x < to && rewrite < best; ++x) {
+        const Cell& cell = image[Index(y, x)];
+        Cell drawn = pen;
+        drawn.Glyph = cell.Glyph;
+        rewrite = drawn.LooksLike(cell) ? rewrite + Utf8Length(cell.Glyph) : best;
+      }
+      return std::min(best, rewrite);
+    }
+    best = std::min(best, WithNumber(from - to));
+    best = std::min(best, static_cast<size_t>(from - to));                   // backspaces
+    return std::min(best, 1 + (to == 0 ? 0 : Along(image, pen, y, 0, to)));  // CR first
+  }
+
+  static size_t Motion(const Image& image, const Cell& pen, int atX, int atY, int x, int y) {
+    size_t best = 4 + Digits(y + 1) + Digits(x + 1);  // ESC [ line ; column H
+    if (atY == y && atX >= 0) best = std::min(best, Along(image, pen, y, atX, x));
+    if (atY >= 0 && y == atY + 1) best = std::min(best, 2 + Along(image, pen, y, 0, x));  // CR LF
+    // A line feed alone, on this terminal, whose line feeds are no returns.
+    if (atX >= 0 && y == atY + 1) best = std::min(best, 1 + Along(image, pen, y, atX, x));
+    return best;
+  }
+
+  // One SGR that turns `pen` into the colours and attributes `cell` shows
+  // (a blank's foreground does not show), with only what changed.
+  static size_t PenChange(Cell& pen, const Cell& cell) {
+    const bool blank = cell.Glyph == U' ' && !cell.Reverse;
+    size_t params = 0, count = 0;
+    const auto add = [&](size_t length) {
+      params += length;
+      ++count;
+    };
+    const auto colour = [&](int c) { return c < 0 ? 2 : c < 16 ? 2 + (c >= 8) : 5 + Digits(c); };
+    if (!blank && cell.Fg != pen.Fg) add(colour(cell.Fg));
+    if (cell.Bg != pen.Bg) add(colour(cell.Bg) + (cell.Bg >= 8 && cell.Bg < 16));
+    if (!blank && cell.Bold != pen.Bold) add(cell.Bold ? 1 : 2);
+    if (!blank && cell.Blink != pen.Blink) add(cell.Blink ? 1 : 2);
+    if (cell.Reverse != pen.Reverse) add(cell.Reverse ? 1 : 2);
+    if (!blank) {
+      pen.Fg = cell.Fg;
+      pen.Bold = cell.Bold;
+      pen.Blink = cell.Blink;
+    }
+    pen.Bg = cell.Bg;
+    pen.Reverse = cell.Reverse;
+    return count == 0 ? 0 : 3 + params + (count - 1);
+  }
+
+  void Take(unsigned char c) {
+    switch (Mode) {
+      case State::Escape:
+        Escaped(c);
+        return;
+      case State::Csi:
+        if (c >= 0x40 && c <= 0x7E) {
+          Mode = State::Ground;
+          Command(static_cast<char>(c));
+        } else {
+          Params.push_back(static_cast<char>(c));
+        }
+        return;
+      case State::Charset:
+        (CharsetSlot == 0 ? G0LineDrawing : G1LineDrawing) = c == '0';
+        Mode = State::Ground;
+        return;
+      case State::String:  // OSC and its kin end with BEL or ESC backslash
+        if (c == 7) Mode = State::Ground;
+        if (c == 0x1B) Mode = State::Escape;
+        return;
+      case State::Ground:
+        break;
+    }
+    if (Utf8Left > 0 && (c & 0xC0) == 0x80) {
+      Pending = (Pending << 6) | (c & 0x3F);
+      if (--Utf8Left == 0) Put(Pending);
+      return;
+    }
+    Utf8Left = 0;
+    if (c == 0x1B) {
+      Mode = State::Escape;
+    } else if (c == '\r') {
+      X = 0;
+      Wrap = false;
+    } else if (c == '\n') {
+      Y = std::min(Y + 1, Height - 1);
+      Wrap = false;
+    } else if (c == '\b') {
+      X = std::max(X - 1, 0);
+      Wrap = false;
+    } else if (c == 0x0E) {
+      Shifted = true;
+    } else if (c == 0x0F) {
+      Shifted = false;
+    } else if (c < 0x20 || c == 0x7F) {
+      // bell, padding and the like show nothing
+    } else if (c < 0x80) {
+      Put(c);
+    } else if ((c & 0xE0) == 0xC0) {
+      Pending = c & 0x1F, Utf8Left = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      Pending = c & 0x0F, Utf8Left = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      Pending = c & 0x07, Utf8Left = 3;
+    }
+  }
+
+  void Escaped(unsigned char c) {
+    Mode = State::Ground;
+    if (c == '[') {
+      Mode = State::Csi;
+      Params.clear();
+    } else if (c == '(' || c == ')') {
+      Mode = State::Charset;
+      CharsetSlot = c == '(' ? 0 : 1;
+    } else if (c == ']' || c == 'P' || c == '_' || c == '^') {
+      Mode = State::String;
+    }
+  }
+
+  std::vector<int> Numbers() const {
+    std::vector<int> numbers{0};
+    for (char c : Params) {
+      if (c >= '0' && c <= '9') {
+        numbers.back() = numbers.back() * 10 + (c - '0');
+      } else if (c == ';') {
+        numbers.push_back(0);
+      }
+    }
+    return numbers;
+  }
+
+  void Command(char final) {
+    if (!Params.empty() && (Params[0] == '?' || Params[0] == '>' || Params[0] == '=')) return;
+    const std::vector<int> n = Numbers();
+    const int first = std::max(n[0], 1);
+    switch (final) {
+      case 'H':
+      case 'f':
+        Y = std::clamp(first - 1, 0, Height - 1);
+        X = std::clamp((n.size() > 1 ? std::max(n[1], 1) : 1) - 1, 0, Width - 1);
+        break;
+      case 'A':
+        Y = std::max(Y - first, 0);
+        break;
+      case 'B':
+        Y = std::min(Y + first, Height - 1);
+        break;
+      case 'C':
+        X = std::min(X + first, Width - 1);
+        break;
+      case 'D':
+        X = std::max(X - first, 0);
+        break;
+      case 'G':
+        X = std::clamp(first - 1, 0, Width - 1);
+        break;
+      case 'd':
+        Y = std::clamp(first - 1, 0, Height - 1);
+        break;
+      case 'X':
+        Erase(Y * Width + X, Y * Width + std::min(X + first, Width));
+        break;
+      case 'K':
+        if (n[0] == 0) Erase(Y * Width + X, (Y + 1) * Width);
+        if (n[0] == 1) Erase(Y * Width, Y * Width + X + 1);
+        if (n[0] == 2) Erase(Y * Width, (Y + 1) * Width);
+        break;
+      case 'J':
+        if (n[0] == 0) Erase(Y * Width + X, Width * Height);
+        if (n[0] == 1) Erase(0, Y * Width + X + 1);
+        if (n[0] >= 2) Erase(0, Width * Height);
+        break;
+      case 'm':
+        Graphics(n);
+        break;
+      case 'b':  // the last glyph again, n times
+        for (int i = 0; i < first && LastGlyph != 0; ++i)
+          Put(LastGlyph);
+        return;
+      default:
+        return;  // modes, margins and the like move nothing here
+    }
+    Wrap = false;
+  }
+
+  void Graphics(const std::vector<int>& n) {
+    for (size_t i = 0; i < n.size(); ++i) {
+      const int c = n[i];
+      if (c == 0) {
+        Pen = Cell{};
+      } else if (c == 1) {
+        Pen.Bold = true;
+      } else if (c == 5) {
+        Pen.Blink = true;
+      } else if (c == 7) {
+        Pen.Reverse = true;
+      } else if (c == 22) {
+        Pen.Bold = false;
+      } else if (c == 25) {
+        Pen.Blink = false;
+      } else if (c == 27) {
+        Pen.Reverse = false;
+      } else if (c >= 30 && c <= 37) {
+        Pen.Fg = c - 30;
+      } else if (c >= 40 && c <= 47) {
+        Pen.Bg = c - 40;
+      } else if (c >= 90 && c <= 97) {
+        Pen.Fg = c - 90 + 8;
+      } else if (c >= 100 && c <= 107) {
+        Pen.Bg = c - 100 + 8;
+      } else if (c == 39) {
+        Pen.Fg = -1;
+      } else if (c == 49) {
+        Pen.Bg = -1;
+      } else if ((c == 38 || c == 48) && i + 2 < n.size() && n[i + 1] == 5) {
+        (c == 38 ? Pen.Fg : Pen.Bg) = n[i + 2];
+        i += 2;
+      }
+    }
+  }
+
+  // Erased cells are blanks on the pen's background.
+  void Erase(int from, int to) {
+    Cell blank;
+    blank.Bg = Pen.Bg;
+    for (int i = from; i < to; ++i)
+      Grid[static_cast<size_t>(i)] = blank;
+  }
+
+  static char32_t LineDrawing(char32_t c) {
+    static const std::u32string_view From = U"jklmnqtuvwx`a~";
+    static const std::u32string_view To = U"┘┐┌└┼─├┤┴┬│◆▒·";
+    const size_t at = From.find(c);
+    return at == std::u32string_view::npos ? c : To[at];
+  }
+
+  void Put(char32_t glyph) {
+    if (Wrap) {
+      X = 0;
+      Y = std::min(Y + 1, Height - 1);
+      Wrap = false;
+    }
+    LastGlyph = glyph;
+    if (Shifted ? G1LineDrawing : G0LineDrawing) glyph = LineDrawing(glyph);
+    Cell cell = Pen;
+    cell.Glyph = glyph;
+    Grid[Index(Y, X)] = cell;
+    if (X == Width - 1) {
+      Wrap = true;
+    } else {
+      ++X;
+    }
+  }
+
+  Image Grid = Image(Width * Height);
+  Cell Pen;
+  int X = 0, Y = 0;
+  bool Wrap = false;
+  State Mode = State::Ground;
+  std::string Params;
+  int CharsetSlot = 0;
+  bool G0LineDrawing = false, G1LineDrawing = false, Shifted = false;
+  char32_t Pending = 0;
+  int Utf8Left = 0;
+  char32_t LastGlyph = 0;  // what REP repeats
+};
 
 // One run of the game on a fresh 80 x 25 pseudo-terminal, in a folder of its
 // own so that no score file is shared between runs.
@@ -292,6 +656,7 @@ class Session {
           burst.Bytes += static_cast<size_t>(n);
           ++burst.Reads;
           Output.append(buffer, static_cast<size_t>(n));
+          Model.Feed(buffer, static_cast<size_t>(n));
           continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
@@ -328,6 +693,8 @@ class Session {
   }
 
   bool SaidGoodbye() const { return SaidBye; }
+  const ScreenModel::Image& Screen() const { return Model.Cells(); }
+  const ScreenModel& Terminal() const { return Model; }
 
   [[noreturn]] static void Fail(const char* what) {
     std::fprintf(stderr, "pty_bench: %s: %s\n", what, std::strerror(errno));
@@ -348,6 +715,7 @@ class Session {
   bool SaidBye = false;
   Clock::time_point Started, Exec;
   std::string Output;
+  ScreenModel Model;
 };
 
 struct Spread {
@@ -416,17 +784,27 @@ void MeasureKeys(const Settings& settings) {
     std::fprintf(stderr, "pty_bench: the game drew nothing\n");
     std::exit(2);
   }
-  std::printf("first frame: %zu bytes\n", first.Bytes);
+  const ScreenModel::Image cleared(ScreenModel::Width * ScreenModel::Height);
+  const size_t firstLeast = ScreenModel::LeastBytes(cleared, game.Screen(), {});
+  const double firstRatio = static_cast<double>(first.Bytes) / static_cast<double>(firstLeast);
+  const size_t firstGlyphs = ScreenModel::GlyphBytes(cleared, game.Screen());
+  std::printf("first frame: %zu bytes; least %zu (%.3fx); glyphs alone %zu (%.3fx)\n", first.Bytes,
+              firstLeast, firstRatio, firstGlyphs,
+              static_cast<double>(first.Bytes) / static_cast<double>(firstGlyphs));
 
   // A few moves first, so that nothing done once (a first key, a cache) is counted.
   for (int i = 0; i < 4; ++i)
     game.Press(i % 2 == 0 ? KeyRight : KeyLeft, settings.QuietMs);
 
-  std::vector<double> moveBytes, moveMs, moveReads;
+  std::vector<double> moveBytes, moveMs, moveReads, moveLeast, moveGlyphs;
   int silent = 0, slow = 0;
   const ProcessSample beforeMoves = Sample(game.Pid());
   for (int i = 0; i < settings.Moves; ++i) {
+    const ScreenModel::Image before = game.Screen();
+    const ScreenModel::Start start = game.Terminal().Now();
     const Burst b = game.Press(i % 2 == 0 ? KeyRight : KeyLeft, settings.QuietMs);
+    moveLeast.push_back(static_cast<double>(ScreenModel::LeastBytes(before, game.Screen(), start)));
+    moveGlyphs.push_back(static_cast<double>(ScreenModel::GlyphBytes(before, game.Screen())));
     if (b.Bytes == 0) ++silent;
     if (b.TimedOut) ++slow;
     moveBytes.push_back(static_cast<double>(b.Bytes));
@@ -435,10 +813,19 @@ void MeasureKeys(const Settings& settings) {
   }
   const ProcessSample afterMoves = Sample(game.Pid());
 
-  std::vector<double> openBytes, closeBytes, pairBytes, openMs, closeMs;
+  std::vector<double> openBytes, closeBytes, pairBytes, openMs, closeMs, pairLeast, pairGlyphs;
   for (int i = 0; i < settings.Dialogs; ++i) {
+    const ScreenModel::Image board = game.Screen();
+    const ScreenModel::Start beforeOpen = game.Terminal().Now();
     const Burst open = game.Press(KeyF6, settings.QuietMs);
+    const ScreenModel::Image dialog = game.Screen();
+    const ScreenModel::Start beforeClose = game.Terminal().Now();
     const Burst close = game.Press("x", settings.QuietMs);
+    pairLeast.push_back(
+        static_cast<double>(ScreenModel::LeastBytes(board, dialog, beforeOpen) +
+                            ScreenModel::LeastBytes(dialog, game.Screen(), beforeClose)));
+    pairGlyphs.push_back(static_cast<double>(ScreenModel::GlyphBytes(board, dialog) +
+                                             ScreenModel::GlyphBytes(dialog, game.Screen())));
     if (open.Bytes == 0 || close.Bytes == 0) ++silent;
     if (open.TimedOut || close.TimedOut) ++slow;
     openBytes.push_back(static_cast<double>(open.Bytes));
@@ -448,8 +835,11 @@ void MeasureKeys(const Settings& settings) {
     closeMs.push_back(close.LatencyMs());
   }
 
-  const Spread mb = SpreadOf(moveBytes), mt = SpreadOf(moveMs);
-  const Spread pb = SpreadOf(pairBytes);
+  const Spread mb = SpreadOf(moveBytes), mt = SpreadOf(moveMs), ml = SpreadOf(moveLeast);
+  const Spread pb = SpreadOf(pairBytes), pl = SpreadOf(pairLeast);
+  const double moveRatio = mb.Mean / ml.Mean, dialogRatio = pb.Mean / pl.Mean;
+  const double moveGlyphRatio = mb.Mean / SpreadOf(moveGlyphs).Mean;
+  const double dialogGlyphRatio = pb.Mean / SpreadOf(pairGlyphs).Mean;
   std::printf("cursor move (Right, Left, ...), bytes:  %s\n", Describe(mb, "B", 0).c_str());
   std::printf("cursor move, key to last byte:          %s\n", Describe(mt, "ms", 3).c_str());
   std::printf("high scores open (F6), bytes:           %s\n",
@@ -457,6 +847,16 @@ void MeasureKeys(const Settings& settings) {
   std::printf("high scores close (x), bytes:           %s\n",
               Describe(SpreadOf(closeBytes), "B", 0).c_str());
   std::printf("high scores open + close, bytes:        %s\n", Describe(pb, "B", 0).c_str());
+  std::printf("cursor move, least bytes:               %s\n", Describe(ml, "B", 0).c_str());
+  std::printf("cursor move, glyphs alone:              %s\n",
+              Describe(SpreadOf(moveGlyphs), "B", 0).c_str());
+  std::printf("high scores open + close, least bytes:  %s\n", Describe(pl, "B", 0).c_str());
+  std::printf("high scores open + close, glyphs alone: %s\n",
+              Describe(SpreadOf(pairGlyphs), "B", 0).c_str());
+  std::printf("sent against least: cursor move %.3fx, high scores open + close %.3fx\n", moveRatio,
+              dialogRatio);
+  std::printf("sent against glyphs alone: cursor move %.3fx, high scores open + close %.3fx\n",
+              moveGlyphRatio, dialogGlyphRatio);
   std::printf("high scores open, key to last byte:     %s\n",
               Describe(SpreadOf(openMs), "ms", 3).c_str());
   std::printf("high scores close, key to last byte:    %s\n",
@@ -479,7 +879,22 @@ void MeasureKeys(const Settings& settings) {
          mb.Median <= TargetMoveBytes);
   AddRow("cursor move, bytes (max)", Format("%.0f B", mb.Max), "<= 150 B",
          mb.Max <= TargetMoveBytes);
-  AddRow("high scores open + close, bytes", Format("%.0f B", pb.Median), "-", std::nullopt);
+  AddRow("cursor move, bytes against least", Format("%.3fx", moveRatio), "<= 1.08x",
+         moveRatio <= TargetMoveRatio);
+  AddRow("cursor move, bytes against glyphs alone", Format("%.3fx", moveGlyphRatio), "-",
+         std::nullopt);
+  AddRow("high scores open + close, against glyphs alone", Format("%.3fx", dialogGlyphRatio), "-",
+         std::nullopt);
+  AddRow("high scores open + close, bytes", Format("%.0f B", pb.Median), "< 1800 B",
+         pb.Median < TargetDialogBytes);
+  AddRow("high scores open + close, against least", Format("%.3fx", dialogRatio), "<= 1.2x",
+         dialogRatio <= TargetDialogRatio);
+  AddRow("first frame, bytes against least",
+         Format("%.0f B, ", static_cast<double>(first.Bytes)) + Format("%.3fx", firstRatio),
+         "<= 1.3x", firstRatio <= TargetFirstFrameRatio);
+  AddRow("first frame, bytes against glyphs alone",
+         Format("%.3fx", static_cast<double>(first.Bytes) / static_cast<double>(firstGlyphs)), "-",
+         std::nullopt);
   AddRow("cursor move, key to screen (median)", Format("%.3f ms", mt.Median), "-", std::nullopt);
   AddRow("cursor move, key to screen (p99)", Format("%.3f ms", mt.P99), "-", std::nullopt);
   AddRow("high scores open, key to screen (median)", Format("%.3f ms", SpreadOf(openMs).Median),
@@ -625,6 +1040,8 @@ void MeasureInstructions(const Settings& settings) {
   std::printf("start-up and quit with %d moves: %lld instructions\n", few.Keys, few.Instructions);
   AddRow("instructions per cursor move", Format("%.0f", perMove), "<= 150000",
          perMove <= TargetInstructionsPerKey);
+  AddRow("instructions per cursor move, against before", Format("%.0f", perMove),
+         Format("<= %.0f", InstructionsBefore), perMove <= InstructionsBefore);
   AddRow("instructions per F6 + x (2 keys)", Format("%.0f", perWindow), "-", std::nullopt);
 }
 

@@ -4,43 +4,47 @@
 namespace {
 
 // clang-format off
-// Laid out as a code chart: row 0x00 to row 0xF0, columns 0 to F.
-constexpr char16_t Glyphs[256] = {
-  u' ',    u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
-  u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
-  u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
-  u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',
-  u' ', u'!', u'"', u'#', u'$', u'%', u'&', u'\'', u'(', u')', u'*', u'+', u',', u'-', u'.', u'/',
-  u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u':', u';', u'<', u'=', u'>', u'?',
-  u'@', u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', u'J', u'K', u'L', u'M', u'N', u'O',
-  u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'W', u'X', u'Y', u'Z', u'[', u'\\', u']', u'^', u'_',
-  u'`', u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', u'j', u'k', u'l', u'm', u'n', u'o',
-  u'p', u'q', u'r', u's', u't', u'u', u'v', u'w', u'x', u'y', u'z', u'{', u'|', u'}', u'~', u'\u2302',
-  u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',
-  u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',
-  u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',
-  u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',
-  u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
-  u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
-  u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
-  u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
-  u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
-  u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
-  u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
-  u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
-  u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',
-  u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',
-  u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
-  u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
+// Laid out as a code chart, one row of sixteen for each high digit: row 0
+// holds codes 00 to 0F, row F codes F0 to FF. NUL shows as a blank, and FF,
+// the no-break space, is written as its escape.
+constexpr char16_t Glyphs[16][17] = {
+  u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",  // 00
+  u"►◄↕‼¶§▬↨↑↓→←∟↔▲▼",  // 10
+  u" !\"#$%&'()*+,-./",  // 20
+  u"0123456789:;<=>?",  // 30
+  u"@ABCDEFGHIJKLMNO",  // 40
+  u"PQRSTUVWXYZ[\\]^_",  // 50
+  u"`abcdefghijklmno",  // 60
+  u"pqrstuvwxyz{|}~⌂",  // 70
+  u"ÇüéâäàåçêëèïîìÄÅ",  // 80
+  u"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  // 90
+  u"áíóúñÑªº¿⌐¬½¼¡«»",  // A0
+  u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",  // B0
+  u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧",  // C0
+  u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  // D0
+  u"αßΓπΣσµτΦΘΩδ∞φε∩",  // E0
+  u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",  // F0
 };
 
-// Stand-ins, one string a chart row of 16. In the rows 0xB0 to 0xDF the
-// letters name the terminal's line-drawing characters instead.
+// The stand-ins, charted the same way. In the rows B0 to DF the letters
+// name the terminal's line-drawing characters instead.
 constexpr const char* StandIns[16] = {
-  " ooHDCSooooMFnnO", "><|!PS_|^v><L-^v", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
-  "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~^",
-  "CueaaaaceeeiiiAA", "EaAooouuyOUcLYPf", "aiounNao?--24!<>", "aaaxuuukkuxkjjjk",
-  "mvwtqnttmlvwtqnv", "vwwmmllnnjl00000", "aBGpSsutPTOd8pen", "=+><()/~o..Vn2~ ",
+  " ooHDCSooooMFnnO",  // 00
+  "><|!PS_|^v><L-^v",  // 10
+  " !\"#$%&'()*+,-./",  // 20
+  "0123456789:;<=>?",  // 30
+  "@ABCDEFGHIJKLMNO",  // 40
+  "PQRSTUVWXYZ[\\]^_",  // 50
+  "`abcdefghijklmno",  // 60
+  "pqrstuvwxyz{|}~^",  // 70
+  "CueaaaaceeeiiiAA",  // 80
+  "EaAooouuyOUcLYPf",  // 90
+  "aiounNao?--24!<>",  // A0
+  "aaaxuuukkuxkjjjk",  // B0
+  "mvwtqnttmlvwtqnv",  // C0
+  "vwwmmllnnjl00000",  // D0
+  "aBGpSsutPTOd8pen",  // E0
+  "=+><()/~o..Vn2~ ",  // F0
 };
 // clang-format on
 
@@ -51,7 +55,7 @@ bool IsLineDrawing(uint8_t code) {
 }  // namespace
 
 char32_t GlyphOf(uint8_t code) {
-  return Glyphs[code];
+  return Glyphs[code >> 4][code & 0x0F];
 }
 
 char AsciiStandIn(uint8_t code, bool& lineDrawing) {
@@ -78,7 +82,7 @@ int Utf8Of(char32_t glyph, char (&bytes)[4]) {
 int Cp437Of(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
   for (int code = 0x7F; code < 256; ++code) {
-    if (Glyphs[code] == glyph) return code;
+    if (GlyphOf(static_cast<uint8_t>(code)) == glyph) return code;
   }
   return -1;
 }

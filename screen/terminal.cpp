@@ -1,16 +1,15 @@
 // terminal.cpp - the console on the player's terminal, through ncursesw; the
-// only file that talks to the terminal library
+// only file that includes the terminal library. ncurses sets the terminal
+// up, reads the keys and answers what the terminal's description says; the
+// frames, the key queue, the signals and the held error output are pieces
+// of their own that know nothing of it.
 #define _XOPEN_SOURCE_EXTENDED 1  // NOLINT(bugprone-reserved-identifier): curses' wide API
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -19,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +26,11 @@
 #include "app/fatal_error.h"
 #include "screen/audio.h"
 #include "screen/console.h"
-#include "screen/cp437.h"
+#include "screen/frame_writer.h"
+#include "screen/held_error.h"
 #include "screen/key_decoder.h"
+#include "screen/key_queue.h"
+#include "screen/signals.h"
 #include "screen/terminal.h"
 
 // term.h defines macros with everyday names; the code below needs none of them.
@@ -36,59 +38,6 @@
 #undef columns
 
 namespace {
-
-// What the signal handlers leave for the key wait, which alone acts on them.
-volatile sig_atomic_t TerminationSignal = 0;
-volatile sig_atomic_t BreakSignalled = 0;
-volatile sig_atomic_t SuspendSignalled = 0;
-int WakePipe[2] = {-1, -1};
-
-// Written by a crash handler straight to the terminal: the bytes that leave
-// the game's screen and show the cursor again, and the terminal's modes as
-// they were before the game began.
-char RestoreBytes[256];
-size_t RestoreLength = 0;
-struct termios SavedModes;
-bool HaveSavedModes = false;
-
-void NoteWake() {
-  const char byte = 0;
-  const ssize_t ignored = ::write(WakePipe[1], &byte, 1);
-  (void)ignored;
-}
-
-void OnTerminationSignal(int signal) {
-  TerminationSignal = signal;
-  NoteWake();
-}
-
-void OnBreakSignal(int) {
-  BreakSignalled = 1;
-  NoteWake();
-}
-
-void OnSuspendSignal(int) {
-  SuspendSignalled = 1;
-  NoteWake();
-}
-
-void OnCrashSignal(int signal) {
-  if (RestoreLength > 0) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, RestoreBytes, RestoreLength);
-    (void)ignored;
-  }
-  if (HaveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void Install(int signal, void (*handler)(int), int flags) {
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
 
 // The terminal's string for a capability, or null where it has none (the
 // library answers -1 for a name that is not a string capability).
@@ -101,19 +50,28 @@ bool HasCapability(const char* name) {
   return Capability(name) != nullptr;
 }
 
-int PutRestoreByte(int c) {
-  if (RestoreLength < sizeof RestoreBytes) RestoreBytes[RestoreLength++] = static_cast<char>(c);
+// tputs hands each byte of a capability to a plain function, which adds it
+// to the string being expanded.
+std::string* ExpansionTarget = nullptr;
+
+int PutExpandedByte(int c) {
+  ExpansionTarget->push_back(static_cast<char>(c));
   return c;
 }
 
-// The restore is written by a signal handler, which cannot call the terminal
-// library: its bytes are worked out from the capability strings beforehand.
-void AppendRestoreBytes(const char* bytes) {
-  if (bytes != nullptr) tputs(bytes, 1, PutRestoreByte);
+// A capability string as the terminal description means it: its padding
+// becomes the pad bytes this terminal wants, never text. Empty for none.
+std::string Expanded(const char* capability) {
+  std::string bytes;
+  if (capability == nullptr) return bytes;
+  ExpansionTarget = &bytes;
+  tputs(capability, 1, PutExpandedByte);
+  ExpansionTarget = nullptr;
+  return bytes;
 }
 
-void AppendRestore(const char* capability) {
-  AppendRestoreBytes(Capability(capability));
+std::string ExpandedCapability(const char* name) {
+  return Expanded(Capability(name));
 }
 
 [[noreturn]] void Refuse(const char* why) {
@@ -140,38 +98,6 @@ void RefuseUndrivableTerminal() {
   }
 }
 
-// The parent of process `pid`, from the kernel's process table; 0 where it
-// cannot be read.
-pid_t ParentOf(pid_t pid) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return 0;
-  char stat[512];
-  const size_t n = std::fread(stat, 1, sizeof stat - 1, file);
-  std::fclose(file);
-  stat[n] = '\0';
-  // "pid (command) state ppid ...": the command may hold any character.
-  const char* end = std::strrchr(stat, ')');
-  int parent = 0;
-  if (end == nullptr || std::sscanf(end + 1, " %*c %d", &parent) != 1) return 0;
-  return parent;
-}
-
-// A stopped game can only be brought back by a shell of its own session
-// outside its process group. Started straight from a terminal window or a
-// launcher, it has none: it would stay stopped, or not stop at all.
-bool ShellCanResume() {
-  const pid_t group = ::getpgrp(), session = ::getsid(0);
-  pid_t process = ::getppid();
-  for (int depth = 0; process > 1 && depth < 64; ++depth) {
-    if (::getsid(process) != session) return false;
-    if (::getpgid(process) != group) return true;
-    process = ParentOf(process);
-  }
-  return false;
-}
-
 // The 256-colour palette entries nearest the sixteen classic text colours.
 constexpr short PaletteColours[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                       240, 63, 83, 87, 203, 207, 227, 231};
@@ -179,8 +105,6 @@ constexpr short PaletteColours[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 // which put red where the text colours put blue.
 constexpr short BasicColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-enum class ColourTier { None, Eight, Sixteen, Palette };
 
 // Key sequences some terminals send that their terminfo entries may not list.
 struct ExtraKey {
@@ -210,75 +134,6 @@ constexpr ExtraKey ExtraKeys[] = {
     {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
 };
 
-// tputs hands each byte of a capability to a plain function, which adds it
-// to the frame being built.
-struct FrameBytes;
-FrameBytes* CapabilityTarget = nullptr;
-int PutCapabilityByte(int c);
-
-// The bytes of one frame, sent to the terminal with as few writes as it takes.
-struct FrameBytes {
-  char Data[32768];
-  size_t Length = 0;
-
-  void Add(const char* bytes, size_t n) {
-    if (Length + n > sizeof Data) Send();
-    std::memcpy(Data + Length, bytes, n);
-    Length += n;
-  }
-  // A capability string as the terminal description means it: its padding
-  // becomes the delays or pad bytes this terminal wants, never text.
-  void Put(const char* capability) {
-    if (capability == nullptr) return;
-    CapabilityTarget = this;
-    tputs(capability, 1, PutCapabilityByte);
-  }
-  void Send() {
-    for (size_t done = 0; done < Length;) {
-      const ssize_t n = ::write(STDOUT_FILENO, Data + done, Length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the terminal is gone; nothing more can be shown
-      done += static_cast<size_t>(n);
-    }
-    Length = 0;
-  }
-};
-
-int PutCapabilityByte(int c) {
-  const char byte = static_cast<char>(c);
-  CapabilityTarget->Add(&byte, 1);
-  return c;
-}
-
-// What the terminal draws new text in, as far as the game has set it.
-struct Pen {
-  bool Known = false;    // false until a reset has been sent
-  int Fg = -1, Bg = -1;  // -1: the terminal's own colour
-  bool Bold = false, Blink = false, Reverse = false, LineDrawing = false;
-};
-
-// How a cell's attribute is shown on this terminal.
-struct CellLook {
-  int Fg, Bg;
-  bool Bold, Blink, Reverse;
-};
-
-// The terminal's own sequences, looked up once.
-struct Sequences {
-  const char* Reset;  // all attributes off
-  const char* Bold;
-  const char* Blink;
-  const char* Reverse;
-  const char* LineDrawingOn;
-  const char* LineDrawingOff;
-  const char* CursorOff;
-  const char* CursorOn;
-  const char* Clear;
-  const char* OriginalColours;
-  const char* MoveCursor;  // takes a line and a column
-  char Fg[16][32], Bg[16][32];
-};
-
 // Binds the key sequences the game knows and asks for mouse clicks; true
 // when the terminal reports them.
 bool SetUpKeys() {
@@ -298,37 +153,124 @@ bool SetUpKeys() {
 // codes it queues.
 enum class Report { Keys, Resized, Suspend };
 
-Report Queue(const DecodedKey& key, std::deque<int>& pending) {
-  switch (key.What) {
-    case DecodedKey::Break:  // acts at the next key read, ahead of keys typed before it
-      pending.push_front(ConsoleBackend::UserBreak);
-      return Report::Keys;
-    case DecodedKey::Suspend:
-      return Report::Suspend;
-    case DecodedKey::Codes:
-      break;
-  }
-  for (int i = 0; i < key.Count; ++i)
-    pending.push_back(key.Code[i]);
-  return Report::Keys;
-}
-
 // Queues the codes of one report of get_wch. A click's cell is counted from
 // (offsetX, offsetY), where the screen's first cell sits in the window.
-Report TakeReport(int result, wint_t ch, int offsetX, int offsetY, std::deque<int>& pending) {
-  if (result != KEY_CODE_YES) return Queue(DecodeCharacter(static_cast<char32_t>(ch)), pending);
+Report TakeReport(int result, wint_t ch, int offsetX, int offsetY, KeyQueue& pending) {
+  if (result != KEY_CODE_YES) {
+    return QueueKey(pending, DecodeCharacter(static_cast<char32_t>(ch))) ? Report::Suspend
+                                                                         : Report::Keys;
+  }
   if (ch == KEY_RESIZE) return Report::Resized;
   if (ch == KEY_MOUSE) {
     MEVENT event;
-    if (getmouse(&event) != OK || !(event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))) {
-      return Report::Keys;
+    if (getmouse(&event) == OK && (event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))) {
+      QueueClick(pending, event.x - offsetX + 1, event.y - offsetY + 1);
     }
-    pending.push_back(0);
-    pending.push_back(ConsoleBackend::ClickOn(event.x - offsetX + 1, event.y - offsetY + 1));
     return Report::Keys;
   }
   const char* name = keyname(static_cast<int>(ch));
-  return Queue(DecodeNamedKey(name != nullptr ? name : ""), pending);
+  return QueueKey(pending, DecodeNamedKey(name != nullptr ? name : "")) ? Report::Suspend
+                                                                        : Report::Keys;
+}
+
+// A capability that takes one number, or an empty function for none.
+std::function<std::string(int)> WithNumber(const char* name) {
+  const char* capability = Capability(name);
+  if (capability == nullptr) return {};
+  return [capability](int n) { return Expanded(tiparm(capability, n)); };
+}
+
+// The terminal's rep writes a character and repeats it; where it does so
+// with the standard repeat sequence, ESC [ n b, that sequence alone
+// repeats the character just written.
+std::function<std::string(int)> RepeatOfLast() {
+  const char* repeat = Capability("rep");
+  if (repeat == nullptr) return {};
+  for (int n : {2, 7, 12}) {
+    if (Expanded(tiparm(repeat, 'x', n)) != "x\033[" + std::to_string(n - 1) + "b") return {};
+  }
+  return [](int n) { return "\033[" + std::to_string(n) + "b"; };
+}
+
+// What the frame writer needs of this terminal's description.
+TerminalStrings LookUpStrings(bool unicode) {
+  TerminalStrings s;
+  s.Unicode = unicode;
+  s.Reset = ExpandedCapability("sgr0");
+  s.Bold = ExpandedCapability("bold");
+  s.Blink = ExpandedCapability("blink");
+  s.Reverse = ExpandedCapability("rev");
+  s.LineDrawingOn = ExpandedCapability("smacs");
+  s.LineDrawingOff = ExpandedCapability("rmacs");
+  s.CursorOff = ExpandedCapability("civis");
+  s.CursorOn = ExpandedCapability("cnorm");
+  s.Clear = ExpandedCapability("clear");
+  s.OriginalColours = ExpandedCapability("op");
+  const char* moveCursor = Capability("cup");
+  s.MoveTo = [moveCursor](int line, int column) {
+    return Expanded(tiparm(moveCursor, line, column));
+  };
+  s.Return = ExpandedCapability("cr");
+  s.RightOne = ExpandedCapability("cuf1");
+  s.LeftOne = ExpandedCapability("cub1");
+  s.DownOne = ExpandedCapability("cud1");
+  // A line feed goes down in its column unless the terminal's output
+  // processing makes it a return as well.
+  struct termios modes = {};
+  const bool lineFeedReturns = ::tcgetattr(STDOUT_FILENO, &modes) != 0 ||
+                               ((modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0);
+  s.DownKeepsColumn = s.DownOne != "\n" || !lineFeedReturns;
+  s.Right = WithNumber("cuf");
+  s.Left = WithNumber("cub");
+  s.Column = WithNumber("hpa");
+  s.EraseChars = WithNumber("ech");
+  s.EraseToEnd = ExpandedCapability("el");
+  s.RepeatLast = RepeatOfLast();
+  s.BackgroundErase = tigetflag("bce") > 0;
+  s.AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  for (int letter = 0; letter < 128; ++letter) {
+    const chtype mapped = NCURSES_ACS(letter);
+    s.LineDrawing[letter] = {static_cast<char>(mapped & A_CHARTEXT), (mapped & A_ALTCHARSET) != 0};
+  }
+  const char* setForeground = Capability("setaf");
+  const char* setBackground = Capability("setab");
+  const int colours = tigetnum("colors");
+  if (setForeground == nullptr || setBackground == nullptr) return s;
+  s.Tier = colours >= 256  ? ColourTier::Palette
+           : colours >= 16 ? ColourTier::Sixteen
+           : colours >= 8  ? ColourTier::Eight
+                           : ColourTier::None;
+  if (s.Tier == ColourTier::None) return s;
+  for (int c = 0; c < 16; ++c) {
+    const int basic = BasicColours[c & 7] + (s.Tier == ColourTier::Sixteen ? (c & 8) : 0);
+    const int index = s.Tier == ColourTier::Palette ? PaletteColours[c] : basic;
+    s.Fg[c] = Expanded(tiparm(setForeground, index));
+    s.Bg[c] = Expanded(tiparm(setBackground, index));
+  }
+  return s;
+}
+
+// What a crash writes: the normal screen, the cursor, plain text, the
+// keypad's and the mouse's reports off.
+std::string CrashRestoreBytes(bool mouseOn) {
+  std::string bytes = ExpandedCapability("rmcup") + ExpandedCapability("cnorm") +
+                      ExpandedCapability("sgr0") + ExpandedCapability("rmkx");
+  if (mouseOn) {
+    const char* mouseMode = Capability("XM");
+    bytes += mouseMode != nullptr ? Expanded(tiparm(mouseMode, 0)) : "\033[?1000l";
+  }
+  return bytes;
+}
+
+// Sends the frame's bytes with as few writes as it takes.
+void Send(std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal is gone; nothing more can be shown
+    done += static_cast<size_t>(n);
+  }
+  bytes.clear();
 }
 
 class TerminalBackend : public ConsoleBackend {
@@ -344,29 +286,16 @@ class TerminalBackend : public ConsoleBackend {
   uint64_t ClockTicks() override;
 
  private:
-  void SetUpOutput();
-  void SetUpSignals();
-  void SetUpRestore();
-  void HoldStandardError();
-  void ReleaseStandardError();
   void Place();
-  CellLook LookOf(uint8_t attr) const;
-  void SetPen(const CellLook& look, bool lineDrawing);
-  void MoveTo(int x, int y);
-  void DrawCell(int index);
-  void ShowTooSmall();
-  void ShowCursor();
   // Takes one key from the terminal into Pending, waiting for it when `wait`.
   // Returns false when nothing came.
   bool Fetch(bool wait);
-  void WaitForInput();
   // Ctrl-Z: the terminal as the shell had it, the game stopped, and on its
   // return the game's screen drawn whole again.
   void Suspend();
   void LeaveScreen();
   void EnterScreen();
   void CheckSignals();
-  void DropKeysButBreak();
   void TakeInWaitingInput();
   // Takes in one key the terminal has already sent, if there is one.
   bool TakeInOneKey();
@@ -374,26 +303,14 @@ class TerminalBackend : public ConsoleBackend {
 
   bool IsOpen = false;
   SCREEN* Terminal = nullptr;
-  bool Unicode = true;
-  ColourTier Tier = ColourTier::None;
   bool MouseOn = false;
   bool SuspendAllowed = false;  // false where the game was started with Ctrl-Z ignored
-  int HeldErrorFd = -1, SavedErrorFd = -1;
-  std::deque<int> Pending;  // KeyCodes decoded but not yet handed out
-  Sequences Seq{};
-  FrameBytes Out;
-  Pen Drawing;             // the pen as the terminal holds it
-  int AtX = -1, AtY = -1;  // where the terminal's cursor is, when known
-  TextScreen Last{};       // what the terminal shows now
+  KeyQueue Pending;             // KeyCodes decoded but not yet handed out
+  TerminalStrings Strings;
+  FrameWriter Writer;
+  TextScreen Last{};  // what the terminal shows now
   bool LastValid = false;
   int16_t LastCursorX = 0, LastCursorY = 0;
-  // Where the 80 x 25 screen sits in a larger window; in a window of 24
-  // lines its blank last line is not shown.
-  int OffsetX = 0, OffsetY = 0;
-  bool TooSmall = false;
-  bool NoticeShown = false;
-  bool AvoidLastCell = false;  // writing it would scroll the terminal
-  int CursorShown = -1;        // 1 shown, 0 hidden, -1 not yet sent
   bool AudioTried = false, AudioOpen = false;
   bool RangSinceKey = false;
 };
@@ -401,15 +318,10 @@ class TerminalBackend : public ConsoleBackend {
 void TerminalBackend::Open() {
   std::setlocale(LC_ALL, "");
   RefuseUndrivableTerminal();
-  Unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (::tcgetattr(STDIN_FILENO, &SavedModes) == 0) HaveSavedModes = true;
-  if (::pipe(WakePipe) == 0) {
-    for (int fd : WakePipe)
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
+  const bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  SaveTerminalModes();
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
-  struct sigaction suspend = {};
-  SuspendAllowed = sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler != SIG_IGN;
+  SuspendAllowed = SuspendAllowedAtStart();
   Terminal = newterm(nullptr, stdout, stdin);
   if (Terminal == nullptr) {
     std::fprintf(stderr, "tessarin: this terminal (TERM=%s) cannot show the game\n",
@@ -424,15 +336,17 @@ void TerminalBackend::Open() {
   nodelay(stdscr, TRUE);
   leaveok(stdscr, TRUE);
   MouseOn = SetUpKeys();
-  SetUpOutput();
+  Strings = LookUpStrings(unicode);
+  Writer = FrameWriter{};
+  Writer.Strings = &Strings;
   // ncurses sends its own start-up (the game's screen, keypad and mouse
   // modes) with its first refresh; from then on the game draws its frames
   // itself, and ncurses only reads the keys.
   refresh();
-  SetUpRestore();
-  SetUpSignals();
+  SetCrashRestore(CrashRestoreBytes(MouseOn));
+  InstallGameSignals(SuspendAllowed);
   HoldStandardError();
-  CursorShown = -1;
+  Writer.CursorShown = -1;
   Place();
 }
 
@@ -450,86 +364,18 @@ void TerminalBackend::Close() {
   }
   delscreen(Terminal);
   Terminal = nullptr;
-  RestoreLength = 0;
+  ForgetCrashRestore();
   ReleaseStandardError();
   for (int i = 0; i < Console.Closing.Count; ++i)
     std::printf("%s\n", Console.Closing.Text[i]);
   std::fflush(stdout);
 }
 
-void TerminalBackend::SetUpOutput() {
-  Seq.Reset = Capability("sgr0");
-  Seq.Bold = Capability("bold");
-  Seq.Blink = Capability("blink");
-  Seq.Reverse = Capability("rev");
-  Seq.LineDrawingOn = Capability("smacs");
-  Seq.LineDrawingOff = Capability("rmacs");
-  Seq.CursorOff = Capability("civis");
-  Seq.CursorOn = Capability("cnorm");
-  Seq.Clear = Capability("clear");
-  Seq.OriginalColours = Capability("op");
-  Seq.MoveCursor = Capability("cup");
-  AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  const char* setForeground = Capability("setaf");
-  const char* setBackground = Capability("setab");
-  const int colours = tigetnum("colors");
-  if (setForeground == nullptr || setBackground == nullptr) return;
-  Tier = colours >= 256  ? ColourTier::Palette
-         : colours >= 16 ? ColourTier::Sixteen
-         : colours >= 8  ? ColourTier::Eight
-                         : ColourTier::None;
-  if (Tier == ColourTier::None) return;
-  for (int c = 0; c < 16; ++c) {
-    const int basic = BasicColours[c & 7] + (Tier == ColourTier::Sixteen ? (c & 8) : 0);
-    const int index = Tier == ColourTier::Palette ? PaletteColours[c] : basic;
-    std::snprintf(Seq.Fg[c], sizeof Seq.Fg[c], "%s", tiparm(setForeground, index));
-    std::snprintf(Seq.Bg[c], sizeof Seq.Bg[c], "%s", tiparm(setBackground, index));
-  }
-}
-
-// What a crash handler writes: the normal screen, the cursor, plain text,
-// the keypad's and the mouse's reports off.
-void TerminalBackend::SetUpRestore() {
-  RestoreLength = 0;
-  AppendRestore("rmcup");
-  AppendRestore("cnorm");
-  AppendRestore("sgr0");
-  AppendRestore("rmkx");
-  if (MouseOn) {
-    const char* mouseMode = Capability("XM");
-    AppendRestoreBytes(mouseMode != nullptr ? tiparm(mouseMode, 0) : "\033[?1000l");
-  }
-}
-
-// Every signal whose default would end the game ends it through the key
-// wait instead, which restores the terminal and saves the scores; a signal
-// the game was started with ignored stays ignored. The crash signals
-// restore the terminal in the handler itself and then take their course.
-void TerminalBackend::SetUpSignals() {
-  std::vector<int> ending = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
-                             SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-    ending.push_back(signal);
-  for (int signal : ending) {
-    struct sigaction inherited = {};
-    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
-    Install(signal, OnTerminationSignal, 0);
-  }
-  Install(SIGINT, OnBreakSignal, 0);
-  Install(SIGPIPE, SIG_IGN, 0);
-  if (SuspendAllowed) Install(SIGTSTP, OnSuspendSignal, 0);
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) {
-    Install(signal, OnCrashSignal, SA_RESETHAND);
-  }
-}
-
 // Gives the terminal back as the game found it: the shell's colours, its
 // cursor, its modes and its own screen, the mouse off.
 void TerminalBackend::LeaveScreen() {
-  Out.Put(Seq.Reset);
-  Out.Put(Seq.OriginalColours);
-  Out.Put(Seq.CursorOn);
-  Out.Send();
+  WriteLeave(Writer);
+  Send(Writer.Out);
   if (MouseOn) mousemask(0, nullptr);
   curs_set(1);
   endwin();
@@ -538,7 +384,7 @@ void TerminalBackend::LeaveScreen() {
 void TerminalBackend::EnterScreen() {
   refresh();  // ncurses sends the game's screen and modes again
   if (MouseOn) mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr);
-  CursorShown = -1;
+  Writer.CursorShown = -1;
   Place();
   Show();
 }
@@ -546,256 +392,51 @@ void TerminalBackend::EnterScreen() {
 void TerminalBackend::Suspend() {
   if (!SuspendAllowed || !ShellCanResume()) return;  // nobody could bring the game back
   LeaveScreen();
-  // The whole process group stops, as at a Ctrl-Z of the terminal itself,
-  // so that a program that started the game (make, say) stops with it.
-  Install(SIGTSTP, SIG_DFL, 0);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::kill(0, SIGTSTP);
-  // Here again once the shell has continued the game.
-  Install(SIGTSTP, OnSuspendSignal, 0);
+  StopUntilContinued();
   EnterScreen();
-}
-
-// Whatever a library prints to the error output while the game owns the
-// screen would scribble over it: it is held and shown once the game is gone.
-void TerminalBackend::HoldStandardError() {
-  std::FILE* held = std::tmpfile();
-  if (held == nullptr) return;
-  HeldErrorFd = ::dup(fileno(held));
-  std::fclose(held);
-  SavedErrorFd = ::dup(STDERR_FILENO);
-  if (HeldErrorFd < 0 || SavedErrorFd < 0) return;
-  std::fflush(stderr);
-  ::dup2(HeldErrorFd, STDERR_FILENO);
-}
-
-void TerminalBackend::ReleaseStandardError() {
-  if (SavedErrorFd < 0) return;
-  std::fflush(stderr);
-  ::dup2(SavedErrorFd, STDERR_FILENO);
-  ::close(SavedErrorFd);
-  SavedErrorFd = -1;
-  if (HeldErrorFd < 0) return;
-  char buffer[4096];
-  ::lseek(HeldErrorFd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(HeldErrorFd, buffer, sizeof buffer)) > 0;) {
-    const ssize_t ignored = ::write(STDERR_FILENO, buffer, static_cast<size_t>(n));
-    (void)ignored;
-  }
-  ::close(HeldErrorFd);
-  HeldErrorFd = -1;
 }
 
 // Works out where the screen sits after a start or a resize, and clears the
 // terminal; the next frame draws every cell.
 void TerminalBackend::Place() {
-  // The game never draws on the last line, so a window of 24 lines, the
-  // size most terminals open with, shows everything but that blank line.
-  TooSmall = COLS < ScreenWidth || LINES < ScreenHeight - 1;
-  OffsetX = TooSmall ? 0 : (COLS - ScreenWidth) / 2;
-  OffsetY = LINES < ScreenHeight ? 0 : (LINES - ScreenHeight) / 2;
-  Out.Put(Seq.Reset);
-  Out.Put(Seq.Clear);
-  Drawing = Pen{};
-  Drawing.Known = true;
-  AtX = AtY = -1;
+  Writer.Place = PlaceInWindow(COLS, LINES);
+  WriteClear(Writer);
   LastValid = false;
-  NoticeShown = false;
-}
-
-// The text colours as this terminal can show them: the palette's or the
-// basic colours, bright ones through bold where only eight exist.
-CellLook TerminalBackend::LookOf(uint8_t attr) const {
-  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  CellLook look{fg, bg, false, (attr & 0x80) != 0 && Seq.Blink != nullptr, false};
-  if (Tier == ColourTier::Eight || Tier == ColourTier::None) {
-    look.Fg = fg & 7;
-    look.Bold = (fg & 8) != 0 && Seq.Bold != nullptr;
-  }
-  if (Tier == ColourTier::None) {
-    look.Fg = look.Bg = -1;
-    look.Reverse = bg != 0 && Seq.Reverse != nullptr;
-  }
-  return look;
-}
-
-// Sends only what differs from the pen the terminal holds; an attribute
-// that must go off takes a reset, after which the colours are sent again.
-void TerminalBackend::SetPen(const CellLook& look, bool lineDrawing) {
-  if (!Drawing.Known || (Drawing.Bold && !look.Bold) || (Drawing.Blink && !look.Blink) ||
-      (Drawing.Reverse && !look.Reverse)) {
-    Out.Put(Seq.Reset);
-    Drawing = Pen{};
-    Drawing.Known = true;
-  }
-  if (look.Bold && !Drawing.Bold) Out.Put(Seq.Bold);
-  if (look.Blink && !Drawing.Blink) Out.Put(Seq.Blink);
-  if (look.Reverse && !Drawing.Reverse) Out.Put(Seq.Reverse);
-  Drawing.Bold = look.Bold;
-  Drawing.Blink = look.Blink;
-  Drawing.Reverse = look.Reverse;
-  if (look.Fg >= 0 && look.Fg != Drawing.Fg) Out.Put(Seq.Fg[look.Fg]);
-  if (look.Bg >= 0 && look.Bg != Drawing.Bg) Out.Put(Seq.Bg[look.Bg]);
-  Drawing.Fg = look.Fg;
-  Drawing.Bg = look.Bg;
-  if (lineDrawing != Drawing.LineDrawing)
-    Out.Put(lineDrawing ? Seq.LineDrawingOn : Seq.LineDrawingOff);
-  Drawing.LineDrawing = lineDrawing;
-}
-
-void TerminalBackend::MoveTo(int x, int y) {
-  if (x == AtX && y == AtY) return;
-  Out.Put(tiparm(Seq.MoveCursor, y, x));
-  AtX = x;
-  AtY = y;
-}
-
-void TerminalBackend::DrawCell(int index) {
-  const uint8_t code = Console.Screen.Bytes[2 * index];
-  const int x = OffsetX + index % ScreenWidth, y = OffsetY + index / ScreenWidth;
-  if (y >= LINES || (AvoidLastCell && x == COLS - 1 && y == LINES - 1)) return;
-  char glyph[4];
-  size_t length = 1;
-  bool lineDrawing = false;
-  if (Unicode) {
-    length = static_cast<size_t>(Utf8Of(GlyphOf(code), glyph));
-  } else {
-    // Without Unicode the terminal's own line-drawing set stands in for the
-    // frames, and ASCII for the rest.
-    glyph[0] = AsciiStandIn(code, lineDrawing);
-    if (lineDrawing) {
-      const chtype mapped = NCURSES_ACS(static_cast<unsigned char>(glyph[0]));
-      lineDrawing = (mapped & A_ALTCHARSET) != 0 && Seq.LineDrawingOn != nullptr;
-      glyph[0] = static_cast<char>(mapped & A_CHARTEXT);
-    }
-  }
-  MoveTo(x, y);
-  SetPen(LookOf(Console.Screen.Bytes[2 * index + 1]), lineDrawing);
-  Out.Add(glyph, length);
-  ++AtX;
-  if (AtX >= COLS) AtX = AtY = -1;  // where the cursor goes now depends on the terminal
-}
-
-void TerminalBackend::ShowTooSmall() {
-  static const char* const Notice[3] = {"Tessarin needs a window of 80 x 24.",
-                                        "Please make this one larger,",
-                                        "or press Esc to end the game."};
-  if (NoticeShown) return;
-  Out.Put(Seq.Reset);
-  Out.Put(Seq.Clear);
-  Drawing = Pen{};
-  Drawing.Known = true;
-  for (int i = 0; i < 3; ++i) {
-    const int width = static_cast<int>(std::strlen(Notice[i]));
-    const int line = std::max(LINES / 2 - 1 + i, 0);
-    if (line >= LINES) break;
-    Out.Put(tiparm(Seq.MoveCursor, line, std::max((COLS - width) / 2, 0)));
-    Out.Add(Notice[i], static_cast<size_t>(std::min(width, COLS)));
-  }
-  AtX = AtY = -1;
-  NoticeShown = true;
-}
-
-// The hardware cursor takes the colour of the text under it, so it cannot
-// be seen where the cell's colours are equal: the corner cell of the play
-// screen, black on black, where it rests during play.
-void TerminalBackend::ShowCursor() {
-  const int x = Console.CursorX - 1, y = Console.CursorY - 1;
-  const uint8_t attr = Console.Screen.Bytes[2 * (y * ScreenWidth + x) + 1];
-  const bool visible = !TooSmall && OffsetY + y < LINES && (attr & 0x0F) != ((attr >> 4) & 0x07) &&
-                       Console.CursorFirstLine <= Console.CursorLastLine;
-  if (CursorShown != (visible ? 1 : 0)) {
-    Out.Put(visible ? Seq.CursorOn : Seq.CursorOff);
-    CursorShown = visible ? 1 : 0;
-  }
-  if (visible) MoveTo(OffsetX + x, OffsetY + y);
-  LastCursorX = Console.CursorX;
-  LastCursorY = Console.CursorY;
 }
 
 void TerminalBackend::Show() {
   if (!IsOpen) return;
-  if (TooSmall) {
-    ShowTooSmall();
-    ShowCursor();
-    Out.Send();
-    return;
+  const FrameCursor cursor{Console.CursorX, Console.CursorY,
+                           Console.CursorFirstLine <= Console.CursorLastLine};
+  if (!Writer.Place.TooSmall) {
+    const bool unchanged = LastValid &&
+                           std::memcmp(Last.Bytes, Console.Screen.Bytes, ScreenBytes) == 0 &&
+                           LastCursorX == Console.CursorX && LastCursorY == Console.CursorY;
+    if (unchanged) return;
   }
-  const bool unchanged = LastValid &&
-                         std::memcmp(Last.Bytes, Console.Screen.Bytes, ScreenBytes) == 0 &&
-                         LastCursorX == Console.CursorX && LastCursorY == Console.CursorY;
-  if (unchanged) return;
-  // Only the cells that changed since the last frame are sent.
-  for (int row = 0; row < ScreenHeight; ++row) {
-    const int first = row * ScreenWidth;
-    if (LastValid && std::memcmp(Last.Bytes + 2 * first, Console.Screen.Bytes + 2 * first,
-                                 2 * ScreenWidth) == 0) {
-      continue;
-    }
-    for (int i = first; i < first + ScreenWidth; ++i) {
-      if (LastValid && Last.Bytes[2 * i] == Console.Screen.Bytes[2 * i] &&
-          Last.Bytes[2 * i + 1] == Console.Screen.Bytes[2 * i + 1]) {
-        continue;
-      }
-      DrawCell(i);
-    }
+  WriteFrame(Writer, LastValid ? &Last : nullptr, Console.Screen, cursor);
+  if (!Writer.Place.TooSmall) {
+    Last = Console.Screen;
+    LastValid = true;
   }
-  Last = Console.Screen;
-  LastValid = true;
-  ShowCursor();
-  Out.Send();
-}
-
-// Keys typed while the notice shows are dropped; a break and the player's
-// leaving from the notice are kept, in that order.
-void TerminalBackend::DropKeysButBreak() {
-  const bool broken = std::find(Pending.begin(), Pending.end(), UserBreak) != Pending.end();
-  const bool left = std::find(Pending.begin(), Pending.end(), EndGame) != Pending.end();
-  Pending.clear();
-  if (broken) Pending.push_back(UserBreak);
-  if (left) Pending.push_back(EndGame);
+  LastCursorX = Console.CursorX;
+  LastCursorY = Console.CursorY;
+  Send(Writer.Out);
 }
 
 void TerminalBackend::CheckSignals() {
-  if (TerminationSignal != 0) throw TerminationRequest{TerminationSignal};
-  if (BreakSignalled != 0) {
-    BreakSignalled = 0;
-    Pending.push_front(UserBreak);
-  }
-  if (SuspendSignalled != 0) {
-    SuspendSignalled = 0;
-    Suspend();
-  }
-}
-
-// Blocks until the terminal or a signal has something; no timer, no wake-ups.
-void TerminalBackend::WaitForInput() {
-  struct pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-  if (::poll(watched, 2, -1) > 0 && (watched[1].revents & POLLIN)) {
-    char drain[16];
-    while (::read(WakePipe[0], drain, sizeof drain) > 0) {
-    }
-  }
-  // The terminal is gone when it hangs up, or when it says there is input
-  // and there is none: a read would find the end of the input.
-  int waiting = 0;
-  if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ||
-      ((watched[0].revents & POLLIN) &&
-       (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0))) {
-    TerminationSignal = SIGHUP;
-  }
+  if (TerminationRequested() != 0) throw TerminationRequest{TerminationRequested()};
+  if (TakeBreakSignal()) QueueBreak(Pending);
+  if (TakeSuspendSignal()) Suspend();
 }
 
 bool TerminalBackend::Fetch(bool wait) {
   for (;;) {
     CheckSignals();
-    if (!Pending.empty()) return true;
+    if (!Pending.Codes.empty()) return true;
     if (TakeInOneKey()) continue;
     if (!wait) return false;
-    WaitForInput();
+    WaitForInputOrSignal(STDIN_FILENO);
   }
 }
 
@@ -803,24 +444,20 @@ bool TerminalBackend::TakeInOneKey() {
   wint_t ch = 0;
   const int result = get_wch(&ch);
   if (result == ERR) return false;
-  const bool wasTooSmall = TooSmall;
-  switch (TakeReport(result, ch, OffsetX, OffsetY, Pending)) {
+  const bool wasTooSmall = Writer.Place.TooSmall;
+  switch (TakeReport(result, ch, Writer.Place.OffsetX, Writer.Place.OffsetY, Pending)) {
     case Report::Resized:
       refresh();  // ncurses repaints its own idea of the resized screen
       Place();
       break;
     case Report::Suspend:
-      SuspendSignalled = 1;
+      NoteSuspendRequest();
       break;
     case Report::Keys:
       break;
   }
-  if (TooSmall) {
-    DropKeysButBreak();  // the player cannot see what a key would do
-    // Esc is the one way out for a player who cannot make the window larger.
-    if (result != KEY_CODE_YES && ch == 27) Pending.push_back(EndGame);
-  }
-  if (wasTooSmall || TooSmall || !LastValid) Show();
+  if (Writer.Place.TooSmall) KeepOnlyWaysOut(Pending, result != KEY_CODE_YES && ch == 27);
+  if (wasTooSmall || Writer.Place.TooSmall || !LastValid) Show();
   return true;
 }
 
@@ -835,9 +472,7 @@ int TerminalBackend::ReadKey() {
   RangSinceKey = false;
   TakeInWaitingInput();
   Fetch(true);
-  const int key = Pending.front();
-  Pending.pop_front();
-  return key;
+  return TakeKey(Pending);
 }
 
 bool TerminalBackend::KeyWaiting() {
@@ -865,7 +500,7 @@ void TerminalBackend::StopTone() {
 void TerminalBackend::PauseFor(int ms) {
   struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    if (TerminationSignal != 0) return;
+    if (TerminationRequested() != 0) return;
   }
 }
 
@@ -875,7 +510,7 @@ void TerminalBackend::Pause(int ms) {
   } else {
     PauseFor(ms);
   }
-  if (TerminationSignal != 0) throw TerminationRequest{TerminationSignal};
+  if (TerminationRequested() != 0) throw TerminationRequest{TerminationRequested()};
 }
 
 uint64_t TerminalBackend::ClockTicks() {
@@ -916,12 +551,14 @@ std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes) 
     }
     ::close(input[1]);
     input[1] = -1;
-    std::deque<int> pending;
+    KeyQueue pending;
     wint_t ch = 0;
     for (int result; (result = get_wch(&ch)) != ERR;) {
-      if (TakeReport(result, ch, 0, 0, pending) == Report::Suspend) pending.push_back(SuspendKey);
+      if (TakeReport(result, ch, 0, 0, pending) == Report::Suspend) {
+        pending.Codes.push_back(SuspendKey);
+      }
     }
-    codes.assign(pending.begin(), pending.end());
+    codes.assign(pending.Codes.begin(), pending.Codes.end());
     endwin();
     delscreen(screen);
   }

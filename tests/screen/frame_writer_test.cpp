@@ -1,0 +1,568 @@
+// frame_writer_test.cpp - the bytes of a frame: only changed cells, the pen
+// changed only where it must, the shortest motion, erases and repeats that
+// give the same image, and a terminal fed random frames that ends up
+// showing each of them
+#include "screen/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "screen/cp437.h"
+
+namespace {
+
+std::string Hex(int c) {
+  return std::string(1, "0123456789abcdef"[c]);
+}
+
+// Made-up strings, one easy to read for each capability; none of them
+// moves the cursor but MoveTo.
+TerminalStrings MadeUp(ColourTier tier) {
+  TerminalStrings s;
+  s.Reset = "<0>";
+  s.Bold = "<B>";
+  s.Blink = "<K>";
+  s.Reverse = "<R>";
+  s.LineDrawingOn = "<(>";
+  s.LineDrawingOff = "<)>";
+  s.CursorOff = "<c>";
+  s.CursorOn = "<C>";
+  s.Clear = "<clear>";
+  s.OriginalColours = "<op>";
+  for (int c = 0; c < 16; ++c) {
+    s.Fg[c] = "<f" + Hex(c) + ">";
+    s.Bg[c] = "<b" + Hex(c) + ">";
+  }
+  s.MoveTo = [](int line, int column) {
+    return "<@" + std::to_string(line) + "," + std::to_string(column) + ">";
+  };
+  s.Tier = tier;
+  return s;
+}
+
+std::string Csi(int n, char final) {
+  return "\033[" + std::to_string(n) + final;
+}
+
+// What an xterm of sixteen colours sends, with every shortcut the writer
+// knows; text colour c is drawn as the terminal's colour c.
+TerminalStrings XtermLike() {
+  TerminalStrings s;
+  s.Reset = "\033[m";
+  s.Bold = "\033[1m";
+  s.Blink = "\033[5m";
+  s.Reverse = "\033[7m";
+  s.CursorOff = "\033[?25l";
+  s.CursorOn = "\033[?25h";
+  s.Clear = "\033[H\033[2J";
+  s.OriginalColours = "\033[39;49m";
+  for (int c = 0; c < 16; ++c) {
+    s.Fg[c] = c < 8 ? Csi(30 + c, 'm') : Csi(90 + c - 8, 'm');
+    s.Bg[c] = c < 8 ? Csi(40 + c, 'm') : Csi(100 + c - 8, 'm');
+  }
+  s.MoveTo = [](int line, int column) {
+    return "\033[" + std::to_string(line + 1) + ";" + std::to_string(column + 1) + "H";
+  };
+  s.Return = "\r";
+  s.RightOne = "\033[C";
+  s.LeftOne = "\b";
+  s.DownOne = "\n";
+  s.DownKeepsColumn = true;
+  s.Right = [](int n) { return Csi(n, 'C'); };
+  s.Left = [](int n) { return Csi(n, 'D'); };
+  s.Column = [](int column) { return Csi(column + 1, 'G'); };
+  s.EraseChars = [](int n) { return Csi(n, 'X'); };
+  s.EraseToEnd = "\033[K";
+  s.BackgroundErase = true;
+  s.RepeatLast = [](int n) { return Csi(n, 'b'); };
+  s.Tier = ColourTier::Sixteen;
+  return s;
+}
+
+TextScreen Blank(uint8_t attr = 0x07) {
+  TextScreen image;
+  for (int i = 0; i < ScreenCells; ++i) {
+    image.Bytes[2 * i] = ' ';
+    image.Bytes[2 * i + 1] = attr;
+  }
+  return image;
+}
+
+void Put(TextScreen& image, int x, int y, uint8_t code, uint8_t attr) {
+  const int i = (y - 1) * ScreenWidth + (x - 1);
+  image.Bytes[2 * i] = code;
+  image.Bytes[2 * i + 1] = attr;
+}
+
+void PutText(TextScreen& image, int x, int y, const char* text, uint8_t attr) {
+  for (int i = 0; text[i] != '\0'; ++i)
+    Put(image, x + i, y, static_cast<uint8_t>(text[i]), attr);
+}
+
+// A writer on an 80 x 25 window whose terminal holds `pen` and a hidden
+// cursor; the frames rest the cursor on the black corner cell, where it
+// stays hidden, so that only the cells' bytes are sent.
+FrameWriter WriterOn(const TerminalStrings& strings, Pen pen = {true, 7, 0}) {
+  FrameWriter w;
+  w.Strings = &strings;
+  w.Place = PlaceInWindow(ScreenWidth, ScreenHeight);
+  w.Drawing = pen;
+  w.CursorShown = 0;
+  return w;
+}
+
+constexpr FrameCursor Corner{1, 1, true};
+
+// The frame's bytes from `before` to `after`; the corner cell is black on
+// black in both, so the cursor stays hidden.
+std::string FrameBytes(FrameWriter& w, TextScreen before, TextScreen after) {
+  Put(before, 1, 1, ' ', 0x00);
+  Put(after, 1, 1, ' ', 0x00);
+  w.Out.clear();
+  WriteFrame(w, &before, after, Corner);
+  return w.Out;
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c == 033) {
+      text += "ESC";
+    } else if (c < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "^%c", c + '@');
+      text += code;
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+TEST(FrameWriter, OnlyTheChangedCellsAreSent) {
+  const TerminalStrings s = MadeUp(ColourTier::Sixteen);
+  FrameWriter w = WriterOn(s);
+  TextScreen after = Blank();
+  Put(after, 10, 5, 'A', 0x07);
+  Put(after, 11, 5, 'B', 0x07);
+  Put(after, 40, 12, 'C', 0x07);
+  EXPECT_EQ(FrameBytes(w, Blank(), after), "<@4,9>AB<@11,39>C");
+  // The same image again sends nothing.
+  EXPECT_EQ(FrameBytes(w, after, after), "");
+}
+
+TEST(FrameWriter, ThePenChangesOnlyWhatDiffers) {
+  struct Case {
+    const char* What;
+    ColourTier Tier;
+    Pen From;
+    uint8_t Attr;
+    const char* Want;
+  };
+  const Pen grey{true, 7, 0}, blinking{true, 7, 0, false, true}, bold{true, 7, 0, true};
+  const Pen reversed{true, -1, -1, false, false, true}, plain{true, -1, -1};
+  const Case cases[] = {
+      {"the same pen", ColourTier::Sixteen, grey, 0x07, "x"},
+      {"foreground alone", ColourTier::Sixteen, grey, 0x0E, "<fe>x"},
+      {"background alone", ColourTier::Sixteen, grey, 0x17, "<b1>x"},
+      {"both colours", ColourTier::Sixteen, grey, 0x1E, "<fe><b1>x"},
+      {"blink on", ColourTier::Sixteen, grey, 0x87, "<K>x"},
+      // Blink cannot go off alone: a reset, then the colours again.
+      {"blink off", ColourTier::Sixteen, blinking, 0x07, "<0><f7><b0>x"},
+      {"an unknown pen is reset first", ColourTier::Sixteen, Pen{}, 0x07, "<0><f7><b0>x"},
+      {"bright through bold on eight colours", ColourTier::Eight, grey, 0x0F, "<B>x"},
+      {"bold off on eight colours", ColourTier::Eight, bold, 0x07, "<0><f7><b0>x"},
+      {"a palette keeps bright colours", ColourTier::Palette, grey, 0x0F, "<ff>x"},
+      {"a background as reverse without colours", ColourTier::None, plain, 0x17, "<R>x"},
+      {"reverse off without colours", ColourTier::None, reversed, 0x07, "<0>x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TerminalStrings s = MadeUp(c.Tier);
+    FrameWriter w = WriterOn(s, c.From);
+    w.AtX = 9;
+    w.AtY = 4;
+    TextScreen after = Blank();
+    Put(after, 10, 5, 'x', c.Attr);
+    EXPECT_EQ(FrameBytes(w, Blank(), after), c.Want);
+  }
+}
+
+TEST(FrameWriter, ABlinkingCellAndTheNextPlainOneResetThePen) {
+  const TerminalStrings s = MadeUp(ColourTier::Sixteen);
+  FrameWriter w = WriterOn(s);
+  TextScreen blinking = Blank();
+  Put(blinking, 10, 5, 0xFE, 0x87);
+  Put(blinking, 11, 5, 0xC4, 0x07);
+  EXPECT_EQ(FrameBytes(w, Blank(), blinking), "<@4,9><K>\u25A0<0><f7><b0>\u2500");
+  // The blink goes as the mark does: the grid line drawn there is plain.
+  TextScreen plain = Blank();
+  Put(plain, 10, 5, 0xC4, 0x07);
+  Put(plain, 11, 5, 0xC4, 0x07);
+  EXPECT_EQ(FrameBytes(w, blinking, plain), "<@4,9>\u2500");
+}
+
+TEST(FrameWriter, WithoutUnicodeFramesUseTheTerminalsLineDrawing) {
+  TerminalStrings s = MadeUp(ColourTier::Sixteen);
+  s.Unicode = false;
+  s.LineDrawing[static_cast<int>('q')] = {'q', true};   // ─ from the line-drawing set
+  s.LineDrawing[static_cast<int>('x')] = {'|', false};  // │ has only a stand-in
+  FrameWriter w = WriterOn(s);
+  TextScreen after = Blank();
+  Put(after, 10, 5, 0xC4, 0x07);  // ─
+  Put(after, 11, 5, 0xC4, 0x07);
+  Put(after, 12, 5, 'A', 0x07);
+  Put(after, 13, 5, 0xB3, 0x07);  // │
+  Put(after, 14, 5, 0x01, 0x07);  // ☺, an ASCII stand-in
+  EXPECT_EQ(FrameBytes(w, Blank(), after), "<@4,9><(>qq<)>A|o");
+  // Without the set's switches the letter's stand-in is plain text.
+  s.LineDrawingOn.clear();
+  FrameWriter plain = WriterOn(s);
+  TextScreen one = Blank();
+  Put(one, 10, 5, 0xC4, 0x07);
+  EXPECT_EQ(FrameBytes(plain, Blank(), one), "<@4,9>q");
+}
+
+TEST(FrameWriter, SgrSequencesOfOnePenChangeGoOutAsOne) {
+  const TerminalStrings s = XtermLike();
+  struct Case {
+    const char* What;
+    Pen From;
+    uint8_t Attr;
+    const char* Want;
+  };
+  const Case cases[] = {
+      {"foreground and background", {true, 7, 0}, 0x1E, "\033[96;41mx"},
+      {"a reset and the colours", {true, 7, 0, false, true}, 0x07, "\033[0;37;40mx"},
+      {"a reset, blink and colours", {true, 2, 0, true}, 0x9E, "\033[0;5;96;41mx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    FrameWriter w = WriterOn(s, c.From);
+    w.AtX = 9;
+    w.AtY = 4;
+    TextScreen after = Blank();
+    Put(after, 10, 5, 'x', c.Attr);
+    EXPECT_EQ(Shown(FrameBytes(w, Blank(), after)), Shown(c.Want));
+  }
+}
+
+TEST(FrameWriter, TheCursorMovesTheShortestWay) {
+  const TerminalStrings s = XtermLike();
+  struct Case {
+    const char* What;
+    int FromX, FromY;  // where the terminal's cursor is, 0-based; -1 unknown
+    int X, Y;          // the changed cell, 1-based
+    std::string Want;
+  };
+  // Cells of (30..40, 10) show 'a' in the pen's look, the rest blanks.
+  const Case cases[] = {
+      {"none to the next cell", 29, 9, 30, 10, ""},
+      {"absolute from nowhere", -1, -1, 30, 10, "\033[10;30H"},
+      {"the cells between written again", 29, 9, 32, 10, "aa"},
+      {"right, past more than a few", 20, 9, 40, 10, Csi(40, 'G')},
+      {"one back by backspace", 31, 9, 31, 10, "\b"},
+      {"to the line's start by return", 60, 9, 1, 10, "\r"},
+      {"down by line feed", 29, 8, 30, 10, "\n"},
+      {"down and a little back", 31, 8, 30, 10, "\n\b\b"},
+      {"down and further back", 35, 8, 30, 10, "\n" + Csi(6, 'D')},
+      {"far lines absolute", 29, 1, 30, 10, "\033[10;30H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    FrameWriter w = WriterOn(s);
+    w.AtX = c.FromX;
+    w.AtY = c.FromY;
+    TextScreen before = Blank();
+    PutText(before, 30, 10, "aaaaaaaaaaa", 0x07);
+    TextScreen after = before;
+    Put(after, c.X, c.Y, 'Z', 0x07);
+    EXPECT_EQ(Shown(FrameBytes(w, before, after)), Shown(c.Want + "Z"));
+  }
+}
+
+TEST(FrameWriter, BlanksAreErasedOnlyWhereTheEraseGivesTheSameCells) {
+  struct Case {
+    const char* What;
+    bool BackgroundErase;
+    int From, To;  // the changed blanks on line 5, 1-based
+    uint8_t Attr;
+    std::string Want;
+  };
+  const Case cases[] = {
+      {"to the line's end", true, 41, 80, 0x17, "\033[5;41H\033[41m\033[K"},
+      {"a run in the line", true, 11, 40, 0x17, "\033[5;11H\033[41m" + Csi(30, 'X')},
+      {"too short to be worth it", true, 11, 13, 0x17, "\033[5;11H\033[41m   "},
+      // Without background erase an erased cell takes the terminal's own
+      // colours, not blue.
+      {"no background erase", false, 41, 80, 0x17, "\033[5;41H\033[41m \033[39b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TerminalStrings s = XtermLike();
+    s.BackgroundErase = c.BackgroundErase;
+    FrameWriter w = WriterOn(s);
+    TextScreen before = Blank();
+    PutText(before, c.From, 5, "x", 0x07);
+    TextScreen after = Blank();
+    for (int x = c.From; x <= c.To; ++x)
+      Put(after, x, 5, ' ', c.Attr);
+    EXPECT_EQ(Shown(FrameBytes(w, before, after)), Shown(c.Want));
+  }
+}
+
+TEST(FrameWriter, OnlyOneByteGlyphsAreRepeated) {
+  const TerminalStrings s = XtermLike();
+  FrameWriter w = WriterOn(s);
+  TextScreen after = Blank();
+  PutText(after, 10, 5, "----------", 0x07);
+  for (int x = 10; x < 20; ++x)
+    Put(after, x, 6, 0xCD, 0x07);  // ═, three bytes of UTF-8
+  std::string frames(10, ' ');
+  std::string doubleLines;
+  for (int i = 0; i < 10; ++i)
+    doubleLines += "\u2550";
+  EXPECT_EQ(Shown(FrameBytes(w, Blank(), after)),
+            Shown("\033[5;10H-" + Csi(9, 'b') + "\n" + Csi(10, 'G') + doubleLines));
+}
+
+TEST(FrameWriter, ARunThePenDrawsGoesBeforeAPenChangeAndBack) {
+  // A window with a shadow: each line of it in one pen, the shadow's cell
+  // at its end in another. With colours as long to send as a palette's,
+  // the lines go first, the shadow after them, so the pen changes twice
+  // rather than twice a line.
+  TerminalStrings s = MadeUp(ColourTier::Sixteen);
+  s.Fg[8] = "<the shadow's foreground>";
+  s.Bg[0] = "<the shadow's background>";
+  FrameWriter w = WriterOn(s, {true, 15, 5});
+  TextScreen after = Blank();
+  for (int y = 5; y <= 8; ++y) {
+    PutText(after, 20, y, "window", 0x5F);
+    Put(after, 26, y, ' ', 0x08);
+  }
+  const std::string bytes = FrameBytes(w, Blank(), after);
+  EXPECT_EQ(bytes,
+            "<@4,19>window<@5,19>window<@6,19>window<@7,19>window"
+            "<@4,25><the shadow's foreground><the shadow's background> <@5,25> <@6,25> <@7,25> ");
+}
+
+TEST(FrameWriter, ASmallWindowShowsTheNoticeOnceAndNoCursor) {
+  const TerminalStrings s = MadeUp(ColourTier::Sixteen);
+  FrameWriter w = WriterOn(s);
+  w.CursorShown = 1;
+  w.Place = PlaceInWindow(79, 30);
+  ASSERT_TRUE(w.Place.TooSmall);
+  TextScreen image = Blank();
+  WriteFrame(w, nullptr, image, {10, 10, true});
+  EXPECT_NE(w.Out.find("<0><clear><@14,22>Tessarin needs a window of 80 x 24."), std::string::npos)
+      << w.Out;
+  EXPECT_NE(w.Out.find("or press Esc to end the game.<c>"), std::string::npos) << w.Out;
+  w.Out.clear();
+  WriteFrame(w, nullptr, image, {10, 10, true});
+  EXPECT_EQ(w.Out, "");
+}
+
+TEST(FrameWriter, TheScreenIsCentredInALargerWindow) {
+  struct Case {
+    int Width, Height;
+    int OffsetX, OffsetY;
+    bool TooSmall;
+  };
+  const Case cases[] = {{80, 25, 0, 0, false}, {80, 24, 0, 0, false}, {100, 35, 10, 5, false},
+                        {81, 26, 0, 0, false}, {79, 25, 0, 0, true},  {80, 23, 0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    const WindowPlace place = PlaceInWindow(c.Width, c.Height);
+    EXPECT_EQ(place.OffsetX, c.OffsetX);
+    EXPECT_EQ(place.OffsetY, c.OffsetY);
+    EXPECT_EQ(place.TooSmall, c.TooSmall);
+  }
+}
+
+// Just enough of a terminal for XtermLike's strings: what each cell shows.
+class Terminal {
+ public:
+  struct Cell {
+    char32_t Glyph = U' ';
+    int Fg = -1, Bg = -1;
+    bool Blink = false;
+  };
+
+  explicit Terminal(int width, int height)
+      : Width(width), Height(height), Cells(static_cast<size_t>(width * height)) {}
+
+  void Feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == 033) {
+        i = Sequence(bytes, i + 1);
+      } else if (c == '\r') {
+        X = 0, ++i;
+      } else if (c == '\n') {
+        Y = std::min(Y + 1, Height - 1), ++i;
+      } else if (c == '\b') {
+        X = std::max(X - 1, 0), ++i;
+      } else {
+        char32_t glyph = c;
+        int length = 1;
+        if (c >= 0xE0) {
+          glyph = c & 0x0F, length = 3;
+        } else if (c >= 0xC0) {
+          glyph = c & 0x1F, length = 2;
+        }
+        for (int k = 1; k < length; ++k)
+          glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        i += static_cast<size_t>(length);
+        Put(glyph);
+      }
+    }
+  }
+
+  const Cell& At(int x, int y) const { return Cells[Index(y, x)]; }
+  size_t Index(int y, int x) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x);
+  }
+
+ private:
+  size_t Sequence(const std::string& bytes, size_t i) {
+    if (bytes[i] != '[') ADD_FAILURE() << "not a CSI sequence";
+    std::vector<int> n{0};
+    size_t at = i + 1;
+    for (; at < bytes.size() && (std::isdigit(bytes[at]) || bytes[at] == ';' || bytes[at] == '?');
+         ++at) {
+      if (bytes[at] == ';') n.push_back(0);
+      if (std::isdigit(bytes[at])) n.back() = 10 * n.back() + (bytes[at] - '0');
+    }
+    const int first = std::max(n[0], 1);
+    switch (bytes[at]) {
+      case 'H':
+        Y = first - 1, X = std::max(n.size() > 1 ? n[1] : 1, 1) - 1;
+        break;
+      case 'C':
+        X = std::min(X + first, Width - 1);
+        break;
+      case 'D':
+        X = std::max(X - first, 0);
+        break;
+      case 'G':
+        X = first - 1;
+        break;
+      case 'X':
+        for (int k = 0; k < first && X + k < Width; ++k)
+          Cells[Index(Y, X + k)] = {U' ', -1, Pen.Bg, false};
+        break;
+      case 'K':
+        for (int k = X; k < Width; ++k)
+          Cells[Index(Y, k)] = {U' ', -1, Pen.Bg, false};
+        break;
+      case 'b':
+        for (int k = 0; k < first; ++k)
+          Put(Last);
+        break;
+      case 'J':
+        for (Cell& cell : Cells)
+          cell = {U' ', -1, Pen.Bg, false};
+        break;
+      case 'h':  // the cursor shown or hidden
+      case 'l':
+        break;
+      case 'm':
+        for (int c : n) {
+          if (c == 0) Pen = Cell{};
+          if (c == 5) Pen.Blink = true;
+          if (c >= 30 && c <= 37) Pen.Fg = c - 30;
+          if (c >= 90 && c <= 97) Pen.Fg = c - 90 + 8;
+          if (c >= 40 && c <= 47) Pen.Bg = c - 40;
+        }
+        break;
+      default:
+        ADD_FAILURE() << "a sequence the writer was not given: " << bytes[at];
+    }
+    return at + 1;
+  }
+
+  void Put(char32_t glyph) {
+    ASSERT_LT(X, Width) << "written past the line's end";
+    Cell cell = Pen;
+    cell.Glyph = glyph;
+    Cells[Index(Y, X)] = cell;
+    Last = glyph;
+    if (X < Width - 1) ++X;
+  }
+
+  int Width, Height;
+  std::vector<Cell> Cells;
+  Cell Pen;
+  int X = 0, Y = 0;
+  char32_t Last = U' ';
+};
+
+// Whether the terminal shows the image's cell: its glyph on its background,
+// and for a glyph that is not blank its foreground and blink.
+bool Shows(const Terminal& terminal, const TextScreen& image, int i, std::string& why) {
+  const Terminal::Cell& cell = terminal.At(i % ScreenWidth, i / ScreenWidth);
+  const uint8_t code = image.Bytes[2 * i], attr = image.Bytes[2 * i + 1];
+  const bool blank = GlyphOf(code) == U' ';
+  const bool same = cell.Glyph == GlyphOf(code) && cell.Bg == ((attr >> 4) & 7) &&
+                    (blank || (cell.Fg == (attr & 15) && cell.Blink == ((attr & 0x80) != 0)));
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "cell (%d, %d): wanted glyph U+%04X attr %02X, shows U+%04X fg %d bg %d blink %d",
+                i % ScreenWidth + 1, i / ScreenWidth + 1, static_cast<unsigned>(GlyphOf(code)),
+                attr, static_cast<unsigned>(cell.Glyph), cell.Fg, cell.Bg, cell.Blink);
+  why = text;
+  return same;
+}
+
+// Random frames in the game's manner: windows of text and frame lines with
+// shadows, blinking marks, blank areas in colour. Every frame, the terminal
+// shows every cell of the image.
+TEST(FrameWriter, ATerminalFedRandomFramesShowsEachOfThem) {
+  const TerminalStrings s = XtermLike();
+  FrameWriter w;
+  w.Strings = &s;
+  w.Place = PlaceInWindow(ScreenWidth, ScreenHeight);
+  w.CursorShown = 0;
+  Terminal terminal(ScreenWidth, ScreenHeight);
+  WriteClear(w);
+  terminal.Feed(w.Out);
+  w.Out.clear();
+  std::mt19937 random(7);
+  const uint8_t codes[] = {' ', ' ', 'a', '-', 0xC4, 0xCD, 0xBA, 0xFE, 0};
+  const uint8_t attrs[] = {0x07, 0x1F, 0x4E, 0x87, 0x70, 0x08, 0x5F, 0x00};
+  const auto pick = [&random](const auto& from) {
+    return from[random() % (sizeof from / sizeof from[0])];
+  };
+  TextScreen image = Blank(0x00), shown{};
+  for (int frame = 0; frame < 300; ++frame) {
+    const int boxes = 1 + static_cast<int>(random() % 4);
+    for (int b = 0; b < boxes; ++b) {
+      const int x = 1 + static_cast<int>(random() % 70), y = 1 + static_cast<int>(random() % 20);
+      const int width = 1 + static_cast<int>(random() % 30);
+      const int height = 1 + static_cast<int>(random() % 6);
+      const uint8_t attr = pick(attrs), code = pick(codes);
+      for (int row = y; row < y + height && row <= ScreenHeight; ++row) {
+        for (int col = x; col < x + width && col <= ScreenWidth; ++col)
+          Put(image, col, row, random() % 5 == 0 ? pick(codes) : code, attr);
+        if (x + width <= ScreenWidth) Put(image, x + width, row, pick(codes), 0x08);
+      }
+    }
+    WriteFrame(w, frame == 0 ? nullptr : &shown, image, Corner);
+    terminal.Feed(w.Out);
+    w.Out.clear();
+    shown = image;
+    for (int i = 0; i < ScreenCells; ++i) {
+      std::string why;
+      if (!Shows(terminal, image, i, why)) FAIL() << "frame " << frame << ": " << why;
+    }
+  }
+}
+
+}  // namespace

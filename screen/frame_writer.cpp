@@ -264,13 +264,39 @@ void WriteWay(FrameWriter& w, const TextScreen& image, int y, const Way& way) {
   }
 }
 
-// How the cursor gets to a cell: absolutely, or down a line first (after a
-// return, or alone where a line feed keeps the column), then along.
+// How the cursor gets to a cell: absolutely, up or down in its column, or
+// down a line first (after a return, or alone where a line feed keeps the
+// column), then along.
 struct Motion {
-  enum Kind { None, Absolute, Along, Down, ReturnDown } What = None;
+  enum Kind { None, Absolute, Vertical, Along, Down, ReturnDown } What = None;
   Way Then;
   size_t Size = 0;
+  enum Lines { ByNumber, ByCountUp, ByCountDown } Upright = ByNumber;  // for Vertical
 };
+
+// The bytes of a move in the cursor's column to line `to`, the way asked for.
+const std::string& VerticalMove(FrameWriter& w, Motion::Lines way, int from, int to) {
+  const TerminalStrings& s = *w.Strings;
+  MotionStrings& cache = w.Cache;
+  if (way == Motion::ByNumber) return Cached(cache.Line, to, s.Line, to);
+  if (way == Motion::ByCountUp) return Cached(cache.Up, from - to, s.Up, from - to);
+  return Cached(cache.Down, to - from, s.Down, to - from);
+}
+
+// The shortest way this terminal has from line `from` to line `to` in the
+// cursor's column (Size NoWay where it has none).
+Motion VerticallyTo(FrameWriter& w, int from, int to) {
+  const TerminalStrings& s = *w.Strings;
+  Motion best{Motion::Vertical, {}, NoWay};
+  const auto keep = [&](Motion::Lines way) {
+    const size_t size = VerticalMove(w, way, from, to).size();
+    if (size < best.Size) best.Size = size, best.Upright = way;
+  };
+  if (s.Line) keep(Motion::ByNumber);
+  if (to < from && s.Up) keep(Motion::ByCountUp);
+  if (to > from && s.Down) keep(Motion::ByCountDown);
+  return best;
+}
 
 // The shortest way this terminal has to (x, y) of the window: none where
 // the cursor is there already, a relative move on its line or to the next,
@@ -284,6 +310,13 @@ Motion MotionTo(FrameWriter& w, const TextScreen& image, int x, int y) {
   if (w.AtX >= 0 && w.AtY == y) {
     const Way along = Along(w, image, y, w.AtX, x);
     if (along.Size < best.Size) best = {Motion::Along, along, along.Size};
+  }
+  // Straight up or down: only in the cursor's column, where it is often
+  // (a frame's next piece right above or below the last); elsewhere a
+  // move along as well is seldom shorter than the absolute one.
+  if (w.AtX == x && w.AtY >= 0 && w.AtY != y) {
+    const Motion upright = VerticallyTo(w, w.AtY, y);
+    if (upright.Size < best.Size) best = upright;
   }
   if (w.AtY < 0 || y != w.AtY + 1 || s.DownOne.empty()) return best;
   if (w.AtX >= 0 && s.DownKeepsColumn && s.DownOne.size() < best.Size) {
@@ -305,6 +338,7 @@ Motion MotionTo(FrameWriter& w, const TextScreen& image, int x, int y) {
 }
 
 void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
+  if (x == w.AtX && y == w.AtY) return;  // most cells follow the one before
   const Motion motion = MotionTo(w, image, x, y);
   const TerminalStrings& s = *w.Strings;
   switch (motion.What) {
@@ -324,6 +358,9 @@ void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
       w.Out += s.Return;
       w.Out += s.DownOne;
       WriteWay(w, image, y, motion.Then);
+      break;
+    case Motion::Vertical:
+      w.Out += VerticalMove(w, motion.Upright, w.AtY, y);
       break;
   }
   w.AtX = x;

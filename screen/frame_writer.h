@@ -42,6 +42,8 @@ struct TerminalStrings {
   bool DownKeepsColumn = false;                    // DownOne leaves the cursor in its column
   std::function<std::string(int n)> Right, Left;   // cuf, cub: n cells
   std::function<std::string(int column)> Column;   // hpa: 0-based
+  std::function<std::string(int n)> Up, Down;      // cuu, cud: n lines, the column kept
+  std::function<std::string(int line)> Line;       // vpa: 0-based, the column kept
   std::function<std::string(int n)> EraseChars;    // ech: n cells from the cursor
   std::string EraseToEnd;                          // el
   // Repeats the glyph just written n more times (REP), where the
@@ -85,7 +87,7 @@ struct FrameCursor {
 // entries have not been asked for yet.
 struct MotionStrings {
   std::vector<std::vector<std::string>> Absolute;  // by line, then column
-  std::vector<std::string> Column, Right, Left, Erase, Repeat;
+  std::vector<std::string> Column, Right, Left, Erase, Repeat, Up, Down, Line;
 };
 
 // One terminal's frames: its strings, where the screen sits, and what the

@@ -223,6 +223,9 @@ TerminalStrings LookUpStrings(bool unicode) {
   s.Right = WithNumber("cuf");
   s.Left = WithNumber("cub");
   s.Column = WithNumber("hpa");
+  s.Up = WithNumber("cuu");
+  s.Down = WithNumber("cud");
+  s.Line = WithNumber("vpa");
   s.EraseChars = WithNumber("ech");
   s.EraseToEnd = ExpandedCapability("el");
   s.RepeatLast = RepeatOfLast();

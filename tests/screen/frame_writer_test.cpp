@@ -78,6 +78,9 @@ TerminalStrings XtermLike() {
   s.Right = [](int n) { return Csi(n, 'C'); };
   s.Left = [](int n) { return Csi(n, 'D'); };
   s.Column = [](int column) { return Csi(column + 1, 'G'); };
+  s.Up = [](int n) { return Csi(n, 'A'); };
+  s.Down = [](int n) { return Csi(n, 'B'); };
+  s.Line = [](int line) { return Csi(line + 1, 'd'); };
   s.EraseChars = [](int n) { return Csi(n, 'X'); };
   s.EraseToEnd = "\033[K";
   s.BackgroundErase = true;
@@ -273,7 +276,10 @@ TEST(FrameWriter, TheCursorMovesTheShortestWay) {
       {"down by line feed", 29, 8, 30, 10, "\n"},
       {"down and a little back", 31, 8, 30, 10, "\n\b\b"},
       {"down and further back", 35, 8, 30, 10, "\n" + Csi(6, 'D')},
-      {"far lines absolute", 29, 1, 30, 10, "\033[10;30H"},
+      {"up in the column by a count", 29, 12, 30, 10, Csi(3, 'A')},
+      {"down in the column by a count", 29, 1, 30, 10, Csi(8, 'B')},
+      {"to a line by its number where that is shorter", 29, 21, 30, 5, Csi(5, 'd')},
+      {"far in both ways absolute", 5, 1, 30, 10, "\033[10;30H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -453,6 +459,15 @@ class Terminal {
         break;
       case 'G':
         X = first - 1;
+        break;
+      case 'A':
+        Y = std::max(Y - first, 0);
+        break;
+      case 'B':
+        Y = std::min(Y + first, Height - 1);
+        break;
+      case 'd':
+        Y = first - 1;
         break;
       case 'X':
         for (int k = 0; k < first && X + k < Width; ++k)

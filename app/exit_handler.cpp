@@ -23,53 +23,44 @@ void PutPlaceholderInstructions() {
   InstructionText.InstructionCount = 8;
 }
 
-const char* Cause(int16_t code) {
-  switch (code) {
-    case ErrorCode::FolderMissing:
-      return "the folder is gone";
-    case ErrorCode::AccessDenied:
-      return "access denied";
-    case ErrorCode::ReadShort:
-      return "file is too short";
-    case ErrorCode::WriteShort:
-      return "the disk is full";
-    case ErrorCode::InputOutput:
-      return "input/output error";
-    case ErrorCode::WriteProtected:
-      return "the disk is write-protected";
-    case ErrorCode::NotPlainFile:
-      return "not a plain file";
-    case ErrorCode::ForeignLink:
-      return "a link owned by another user, not followed";
-    case ErrorCode::TooLarge:
-      return "the file size limit is too small";
-    default:
-      return "cannot be read";
+// What each failure code means to the player: the cause a start-up note
+// names, and the line that tells of a failed save.
+struct CodeMeaning {
+  int16_t Code;
+  const char* Cause;
+  const char* SaveFailedLine;
+};
+
+constexpr CodeMeaning Meanings[] = {
+    {ErrorCode::FolderMissing, "the folder is gone", "Folder missing - scores not saved."},
+    {ErrorCode::AccessDenied, "access denied", "Access denied - scores not saved."},
+    {ErrorCode::ReadShort, "file is too short", "File error - scores not saved."},
+    {ErrorCode::WriteShort, "the disk is full", "Disk full - scores not saved."},
+    {ErrorCode::InputOutput, "input/output error", "Disk error - scores not saved."},
+    {ErrorCode::WriteProtected, "the disk is write-protected",
+     "Write protect error - scores not saved."},
+    {ErrorCode::NotPlainFile, "not a plain file", "Not a plain file - scores not saved."},
+    {ErrorCode::ForeignLink, "a link owned by another user, not followed",
+     "Link not followed - scores not saved."},
+    {ErrorCode::TooLarge, "the file size limit is too small",
+     "File size limit - scores not saved."},
+};
+
+constexpr CodeMeaning AnyOtherCode = {0, "cannot be read", "File error - scores not saved."};
+
+const CodeMeaning& MeaningOf(int16_t code) {
+  for (const CodeMeaning& meaning : Meanings) {
+    if (meaning.Code == code) return meaning;
   }
+  return AnyOtherCode;
 }
 
-// The line that tells the player a save failed, and why.
+const char* Cause(int16_t code) {
+  return MeaningOf(code).Cause;
+}
+
 const char* SaveFailedLine(int16_t code) {
-  switch (code) {
-    case ErrorCode::WriteProtected:
-      return "Write protect error - scores not saved.";
-    case ErrorCode::WriteShort:
-      return "Disk full - scores not saved.";
-    case ErrorCode::AccessDenied:
-      return "Access denied - scores not saved.";
-    case ErrorCode::InputOutput:
-      return "Disk error - scores not saved.";
-    case ErrorCode::FolderMissing:
-      return "Folder missing - scores not saved.";
-    case ErrorCode::NotPlainFile:
-      return "Not a plain file - scores not saved.";
-    case ErrorCode::ForeignLink:
-      return "Link not followed - scores not saved.";
-    case ErrorCode::TooLarge:
-      return "File size limit - scores not saved.";
-    default:
-      return "File error - scores not saved.";
-  }
+  return MeaningOf(code).SaveFailedLine;
 }
 
 bool SaveFailed(const FatalError& failure) {

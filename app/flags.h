@@ -11,7 +11,6 @@ struct ProgramFlags {
   bool SoundOn;              // the cues of play sound
   bool NewGameConfirmed;     // the answer of ConfirmNewGame
   bool ReadingInstructions;  // the loader that ran last was the instruction file's
-  bool ScoresUnsaved;        // the table holds an entry made since the score file was read
 };
 
 extern ProgramFlags Flags;  // the flags of the whole run

@@ -89,7 +89,7 @@ int ProgramEntry() {
 void StartUp() {
   // An entry made in an abandoned episode is not thrown away by reading the
   // file again: the table in memory is the newer one.
-  if (!Flags.ScoresLoaded && !Flags.ScoresUnsaved) LoadScores();
+  if (!Flags.ScoresLoaded && !TableHasNewEntries()) LoadScores();
   if (!Flags.InstructionsLoaded) LoadInstructions();
   SeedRandom();
   SetLayoutConstants();

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "app/flags.h"
 #include "files/name_field.h"
 #include "files/score_file.h"
 #include "rules/game_state.h"
@@ -36,7 +35,6 @@ void RecordHighScore() {
   for (int16_t j = TableSize; j >= k + 1; --j)
     ScoreFile.MadeThisRun[j] = ScoreFile.MadeThisRun[j - 1];
   ScoreFile.MadeThisRun[k] = true;
-  Flags.ScoresUnsaved = true;
   SaveScreen();
   DrawWindow(20, 7, 60, 13, 15, 4, 4);
   WriteText(23, 9, 0x4F, "Congratulations! A new high score!");

@@ -28,6 +28,15 @@ void FillRecord(Record& record, std::string_view text) {
 
 constexpr size_t FileSize = 2 * TableSize * RecordSize;  // 5120 bytes as written
 
+// The table in memory is now the one in the file, with no entry of this run
+// that the file lacks.
+void NoteTableAsInFile() {
+  ScoreFile.Known = true;
+  ScoreFile.AsRead = HighScoreTable;
+  for (bool& made : ScoreFile.MadeThisRun)
+    made = false;
+}
+
 void PutEntry(const HighScoreEntry& entry, uint8_t* bytes) {
   Record& name = *reinterpret_cast<Record*>(bytes);
   Record& points = *reinterpret_cast<Record*>(bytes + RecordSize);
@@ -82,10 +91,7 @@ void WriteScoreFile(const char* path) {
   for (int16_t k = 1; k <= TableSize; ++k)
     PutEntry(HighScoreTable.Entries[k], bytes + 2 * RecordSize * (k - 1));
   ReplaceFileContents(ScoreFileName, path, bytes, FileSize);
-  ScoreFile.Known = true;
-  ScoreFile.AsRead = HighScoreTable;
-  for (bool& made : ScoreFile.MadeThisRun)
-    made = false;
+  NoteTableAsInFile();
 }
 
 int DigitValue(char c, bool hex) {
@@ -138,6 +144,13 @@ void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& e
   table.Entries[k] = entry;
 }
 
+bool TableHasNewEntries() {
+  for (const bool made : ScoreFile.MadeThisRun) {
+    if (made) return true;
+  }
+  return false;
+}
+
 void LoadScores() {
   Flags.ReadingInstructions = false;
   FilePath path;
@@ -152,10 +165,7 @@ void LoadScores() {
     entry.Points = DecimalValue(RecordText(record));
   }
   CloseFile(file);
-  ScoreFile.Known = true;
-  ScoreFile.AsRead = HighScoreTable;
-  for (bool& made : ScoreFile.MadeThisRun)
-    made = false;
+  NoteTableAsInFile();
 }
 
 void SaveScores() {
@@ -170,7 +180,6 @@ void SaveScores() {
     MergeInto(onDisk);
   }
   WriteScoreFile(path);
-  Flags.ScoresUnsaved = false;
 }
 
 void CreateDefaultScores() {

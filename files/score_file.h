@@ -32,6 +32,10 @@ struct ScoreFileRecord {
 
 extern ScoreFileRecord ScoreFile;
 
+// The table holds an entry made since the score file was last read or
+// written, which reading the file again would lose.
+bool TableHasNewEntries();
+
 // The rank a score of `points` enters the table at: the smallest rank whose
 // points are strictly below it, so that an equal score goes below the entry
 // it equals; 0 when it does not enter.

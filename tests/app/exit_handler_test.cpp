@@ -258,7 +258,7 @@ TEST_F(Ending, TerminationSignalSavesOnceAndEndsWithItsStatus) {
   WithFiles(true, true);
   HighScoreTable.Entries[1].Points = 99;
   AssignText(HighScoreTable.Entries[1].Name, "Max");
-  Flags.ScoresUnsaved = true;
+  ScoreFile.MadeThisRun[1] = true;
   EXPECT_EQ(EndOnSignal(TerminationRequest{15}), 143);
   EXPECT_TRUE(Flags.ScoresSaved);
   EXPECT_EQ(ReadFileBytes(ScoreFileName).substr(0, 4),

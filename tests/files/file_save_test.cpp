@@ -12,7 +12,6 @@
 
 #include "app/exit_handler.h"
 #include "app/fatal_error.h"
-#include "app/flags.h"
 #include "app/program.h"
 #include "files/high_scores.h"
 #include "files/score_file.h"
@@ -263,7 +262,7 @@ TEST_F(RealFiles, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
     const auto body = [&] {
       const rlimit limit{1000, 1000};
       setrlimit(RLIMIT_FSIZE, &limit);
-      Flags.ScoresUnsaved = true;  // keep the table below, made in this run
+      ScoreFile.MadeThisRun[1] = true;  // keep the table below, made in this run
       FillTable("New", 66);
       return PlayAndQuitIn(Games);
     };

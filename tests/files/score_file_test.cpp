@@ -293,7 +293,7 @@ TEST_F(HighScores, NewEntryAsksForTheNameThenShowsTheTable) {
   const std::vector<std::string> expected = {"name", "name", "name", "name", "table"};
   EXPECT_EQ(windows, expected);
   EXPECT_EQ(Name(1), "Ida");
-  EXPECT_TRUE(Flags.ScoresUnsaved);
+  EXPECT_TRUE(TableHasNewEntries());
   EXPECT_EQ(Console.CursorX, 1);
   EXPECT_EQ(Console.CursorY, 1);
 }

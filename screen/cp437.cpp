@@ -52,6 +52,16 @@ bool IsLineDrawing(uint8_t code) {
   return (code >= 0xB0 && code <= 0xDF) || code == 0xFE;
 }
 
+// The glyphs of the VT100 line-drawing chart that code page 437 has too.
+struct ChartGlyph {
+  char Letter;
+  char32_t Glyph;
+};
+constexpr ChartGlyph LineDrawingChart[] = {
+    {'a', U'▒'}, {'j', U'┘'}, {'k', U'┐'}, {'l', U'┌'}, {'m', U'└'}, {'n', U'┼'},
+    {'q', U'─'}, {'t', U'├'}, {'u', U'┤'}, {'v', U'┴'}, {'w', U'┬'}, {'x', U'│'},
+};
+
 }  // namespace
 
 char32_t GlyphOf(uint8_t code) {
@@ -61,6 +71,14 @@ char32_t GlyphOf(uint8_t code) {
 char AsciiStandIn(uint8_t code, bool& lineDrawing) {
   lineDrawing = IsLineDrawing(code);
   return StandIns[code >> 4][code & 0x0F];
+}
+
+char ExactLineDrawingLetter(uint8_t code) {
+  if (!IsLineDrawing(code)) return 0;
+  for (const ChartGlyph& chart : LineDrawingChart) {
+    if (chart.Glyph == GlyphOf(code)) return chart.Letter;
+  }
+  return 0;
 }
 
 int Utf8Of(char32_t glyph, char (&bytes)[4]) {

@@ -13,6 +13,12 @@ char32_t GlyphOf(uint8_t code);
 // line-drawing set (q for ─, x for │, l for ┌ ...).
 char AsciiStandIn(uint8_t code, bool& lineDrawing);
 
+// The letter of the terminal's line-drawing set (the VT100 chart) that
+// draws the very glyph of `code`, or 0 where the set has no such glyph: the
+// single frame lines and the medium shade, not the double lines the
+// stand-ins borrow it for.
+char ExactLineDrawingLetter(uint8_t code);
+
 // Writes a glyph as UTF-8 and returns how many bytes it took (1 to 3; every
 // glyph of the chart lies below U+10000).
 int Utf8Of(char32_t glyph, char (&bytes)[4]);

@@ -38,9 +38,22 @@ struct ShownGlyph {
   bool LineDrawing;  // drawn from the terminal's line-drawing set
 };
 
-ShownGlyph GlyphFor(const TerminalStrings& s, uint8_t code) {
+// The character the terminal's line-drawing set draws the glyph of `code`
+// with, where the set shows beside UTF-8 and has that very glyph; 0 where not.
+char FromSetBesideUnicode(const TerminalStrings& s, uint8_t code) {
+  if (!s.Unicode || !s.LineDrawingBesideUnicode) return 0;
+  const char letter = ExactLineDrawingLetter(code);
+  if (letter == 0) return 0;
+  const LineDrawingGlyph& shown = s.LineDrawing[static_cast<unsigned char>(letter)];
+  return shown.Alternate ? shown.Glyph : 0;
+}
+
+// `fromSet`: a glyph FromSetBesideUnicode has goes out from the set.
+ShownGlyph GlyphFor(const TerminalStrings& s, uint8_t code, bool fromSet = false) {
   ShownGlyph glyph{{}, 1, false};
   if (s.Unicode) {
+    const char inSet = fromSet ? FromSetBesideUnicode(s, code) : 0;
+    if (inSet != 0) return {{inSet}, 1, true};
     glyph.Length = Utf8Of(GlyphOf(code), glyph.Bytes);
     return glyph;
   }
@@ -105,9 +118,14 @@ void PutPenPiece(FrameWriter& w, size_t penStart, const std::string& piece) {
 }
 
 void ResetPen(FrameWriter& w, size_t penStart) {
-  PutPenPiece(w, penStart, w.Strings->Reset);
+  const TerminalStrings& s = *w.Strings;
+  // Not every terminal's reset leaves the line-drawing set.
+  const bool stillInSet =
+      w.Drawing.LineDrawing && s.Reset.find(s.LineDrawingOff) == std::string::npos;
+  PutPenPiece(w, penStart, s.Reset);
   w.Drawing = Pen{};
   w.Drawing.Known = true;
+  w.Drawing.LineDrawing = stillInSet;
 }
 
 // Sends only what differs from the pen the terminal holds; an attribute
@@ -367,15 +385,17 @@ void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
   w.AtY = y;
 }
 
-// Draws cell `index` in `look`, the look of its attribute.
-void DrawCell(FrameWriter& w, const TextScreen& image, int index, const CellLook& look) {
+// Draws cell `index` in `look`, the look of its attribute, from the
+// line-drawing set where `fromSet` and the set has its glyph.
+void DrawCell(FrameWriter& w, const TextScreen& image, int index, const CellLook& look,
+              bool fromSet) {
   const TerminalStrings& s = *w.Strings;
   const WindowPlace& place = w.Place;
   const int x = place.OffsetX + index % ScreenWidth, y = place.OffsetY + index / ScreenWidth;
   if (y >= place.Lines || (s.AvoidLastCell && x == place.Columns - 1 && y == place.Lines - 1)) {
     return;
   }
-  const ShownGlyph glyph = GlyphFor(s, image.Bytes[2 * index]);
+  const ShownGlyph glyph = GlyphFor(s, image.Bytes[2 * index], fromSet);
   MoveTo(w, image, x, y);
   SetPen(w, look, glyph.LineDrawing);
   w.Out.append(glyph.Bytes, static_cast<size_t>(glyph.Length));
@@ -525,6 +545,21 @@ std::vector<Run> RunsOf(FrameWriter& w, const TextScreen* previous, const TextSc
   return runs;
 }
 
+// Whether cell `i` of a run that ends before `end` goes out from the
+// line-drawing set beside UTF-8: where the set is on already, or where
+// enough frame lines follow one another to pay for turning it on and off.
+bool FromSet(const FrameWriter& w, const TextScreen& image, int i, int end) {
+  const TerminalStrings& s = *w.Strings;
+  if (FromSetBesideUnicode(s, image.Bytes[2 * i]) == 0) return false;
+  if (w.Drawing.LineDrawing) return true;
+  size_t saved = 0;
+  for (int j = i; j < end && FromSetBesideUnicode(s, image.Bytes[2 * j]) != 0; ++j) {
+    char bytes[4];
+    saved += static_cast<size_t>(Utf8Of(GlyphOf(image.Bytes[2 * j]), bytes) - 1);
+  }
+  return saved > s.LineDrawingOn.size() + s.LineDrawingOff.size();
+}
+
 // Draws a run's cells; a glyph that comes again and again is written
 // once and repeated, where the terminal repeats and that is shorter.
 void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
@@ -534,7 +569,8 @@ void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
     int same = i + 1;
     while (same < end && image.Bytes[2 * same] == image.Bytes[2 * i])
       ++same;
-    DrawCell(w, image, i, run.Look);
+    const bool fromSet = FromSet(w, image, i, end);
+    DrawCell(w, image, i, run.Look, fromSet);
     const int more = same - i - 1;
     const int x = w.Place.OffsetX + (same - 1) % ScreenWidth;
     const bool lastCell = s.AvoidLastCell && x == w.Place.Columns - 1 &&
@@ -546,7 +582,8 @@ void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
     // Only a one-byte glyph: terminals that repeat do not all repeat the
     // others (tmux repeats only ASCII).
     const std::string& repeat = Cached(w.Cache.Repeat, more, s.RepeatLast, more);
-    if (GlyphFor(s, image.Bytes[2 * i]).Length != 1 || repeat.size() >= static_cast<size_t>(more)) {
+    if (GlyphFor(s, image.Bytes[2 * i], fromSet).Length != 1 ||
+        repeat.size() >= static_cast<size_t>(more)) {
       ++i;
       continue;
     }
@@ -663,6 +700,12 @@ void WriteFrame(FrameWriter& w, const TextScreen* previous, const TextScreen& im
     drawn[next] = true;
     while (first < runs.size() && drawn[first])
       ++first;
+  }
+  // Between frames the terminal is left in its own characters: a game
+  // stopped or killed then leaves none of the shell's text in frame lines.
+  if (w.Drawing.LineDrawing) {
+    w.Out += w.Strings->LineDrawingOff;
+    w.Drawing.LineDrawing = false;
   }
   PlaceCursor(w, image, cursor);
 }

@@ -51,7 +51,11 @@ struct TerminalStrings {
   std::function<std::string(int n)> RepeatLast;
   bool BackgroundErase = false;  // bce: erased cells take the pen's background
   ColourTier Tier = ColourTier::None;
-  bool Unicode = true;         // the glyphs go out as UTF-8
+  bool Unicode = true;  // the glyphs go out as UTF-8
+  // The line-drawing set shows between UTF-8 glyphs as well (the terminal
+  // does not say otherwise), so frame lines may go out from it at one byte
+  // a glyph instead of three.
+  bool LineDrawingBesideUnicode = false;
   bool AvoidLastCell = false;  // writing the window's last cell would scroll it
   // For each letter of the stand-in chart that names a line-drawing
   // character, what this terminal shows for it.

@@ -192,6 +192,16 @@ std::function<std::string(int)> RepeatOfLast() {
   return [](int n) { return "\033[" + std::to_string(n) + "b"; };
 }
 
+// Whether the terminal's line-drawing set still shows in a UTF-8 locale.
+// A terminal that ignores it there (the Linux console does) says so in its
+// description with U8; a player whose terminal ignores it without saying so
+// sets NCURSES_NO_UTF8_ACS, as for every program of this terminal library.
+bool LineDrawingWorksInUtf8() {
+  const char* refused = std::getenv("NCURSES_NO_UTF8_ACS");
+  if (refused != nullptr) return std::strcmp(refused, "0") == 0;
+  return tigetnum("U8") <= 0;
+}
+
 // What the frame writer needs of this terminal's description.
 TerminalStrings LookUpStrings(bool unicode) {
   TerminalStrings s;
@@ -235,6 +245,8 @@ TerminalStrings LookUpStrings(bool unicode) {
     const chtype mapped = NCURSES_ACS(letter);
     s.LineDrawing[letter] = {static_cast<char>(mapped & A_CHARTEXT), (mapped & A_ALTCHARSET) != 0};
   }
+  s.LineDrawingBesideUnicode =
+      unicode && !s.LineDrawingOn.empty() && !s.LineDrawingOff.empty() && LineDrawingWorksInUtf8();
   const char* setForeground = Capability("setaf");
   const char* setBackground = Capability("setab");
   const int colours = tigetnum("colors");

@@ -371,6 +371,21 @@ class Looks(unittest.TestCase):
         finally:
             s.close()
 
+    def test_frame_lines_come_from_the_line_drawing_set_where_it_works_in_utf8(self):
+        # tmux keeps the cells drawn from the set between SO and SI.
+        cases = [("xterm-256color", {}, True),
+                 ("tmux-256color", {}, False),  # its description says U8
+                 ("xterm-256color", {"NCURSES_NO_UTF8_ACS": "1"}, False),
+                 ("xterm-256color", {"NCURSES_NO_UTF8_ACS": "0"}, True)]
+        for term, env, from_set in cases:
+            with self.subTest(term=term, env=env):
+                s = start(term=term, env=env)
+                try:
+                    raw = s._tmux("capture-pane", "-p", "-e", "-t", "0")
+                    self.assertEqual("\x0e" in raw, from_set)
+                finally:
+                    s.close()
+
     def test_without_unicode_the_frames_use_line_drawing(self):
         s = start(env={"LANG": "C", "LC_ALL": "C"})
         try:

@@ -9,6 +9,11 @@ import tempfile
 import time
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+# With -e, tmux puts cells drawn from the terminal's line-drawing set between
+# SO and SI, as the set's letters; these are the glyphs the letters draw.
+PIECE = re.compile(r"\x1b\[([0-9;:]*)m|(\x0e)|(\x0f)")
+LINE_DRAWING = dict(zip("jklmnqtuvwxa", "\u2518\u2510\u250c\u2514\u253c\u2500"
+                                        "\u251c\u2524\u2534\u252c\u2502\u2592"))
 
 
 class Cell:
@@ -68,16 +73,21 @@ def parse_screen(text, width):
     """Turns capture-pane -e output into rows of cells, padded to width."""
     rows = []
     state = (None, None, False, False, False)
+    line_drawing = False
     for line in text.split("\n"):
         cells = []
         pos = 0
-        for match in SGR.finditer(line):
-            for ch in line[pos:match.start()]:
-                cells.append(Cell(ch, state))
-            state = _apply_sgr(match.group(1), state)
+        for match in list(PIECE.finditer(line)) + [None]:
+            end = match.start() if match else len(line)
+            for ch in line[pos:end]:
+                cells.append(Cell(LINE_DRAWING.get(ch, ch) if line_drawing else ch, state))
+            if match is None:
+                break
+            if match.group(2) or match.group(3):
+                line_drawing = bool(match.group(2))
+            else:
+                state = _apply_sgr(match.group(1), state)
             pos = match.end()
-        for ch in line[pos:]:
-            cells.append(Cell(ch, state))
         # A line's trailing blanks cleared by the terminal itself (with the
         # background colour erase some terminals have) are not in the capture:
         # their colours are unknown.
@@ -130,7 +140,10 @@ class Session:
         self._tmux("send-keys", "-t", "0", "-H", *["%02x" % b for b in data])
 
     def text(self):
-        return self._tmux("capture-pane", "-p", "-t", "0").split("\n")
+        """The pane's lines as text, without their trailing blanks."""
+        captured = self._tmux("capture-pane", "-p", "-e", "-t", "0")
+        return ["".join(cell.char for cell in row[:len(PIECE.sub("", line))]).rstrip()
+                for row, line in zip(parse_screen(captured, 0), captured.split("\n"))]
 
     def screen(self):
         return parse_screen(self._tmux("capture-pane", "-p", "-e", "-N", "-t", "0"), self.cols)

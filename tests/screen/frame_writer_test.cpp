@@ -233,6 +233,48 @@ TEST(FrameWriter, WithoutUnicodeFramesUseTheTerminalsLineDrawing) {
   EXPECT_EQ(FrameBytes(plain, Blank(), one), "<@4,9>q");
 }
 
+TEST(FrameWriter, WithUnicodeLongFrameLinesComeFromTheLineDrawingSet) {
+  TerminalStrings s = MadeUp(ColourTier::Sixteen);
+  s.LineDrawingBesideUnicode = true;
+  for (char letter : {'n', 'q', 'x'})
+    s.LineDrawing[static_cast<int>(letter)] = {letter, true};
+  struct Case {
+    const char* What;
+    std::vector<uint8_t> Codes;  // from column 10 of line 5 on
+    const char* Bytes;
+  };
+  // Turning the set on and off costs six bytes here; each glyph from it
+  // saves two.
+  const Case cases[] = {
+      {"four single lines", {0xC4, 0xC5, 0xC4, 0xC4}, "<@4,9><(>qnqq<)>"},
+      {"three do not pay", {0xC4, 0xC5, 0xC4}, "<@4,9>\u2500\u253C\u2500"},
+      {"the set has no double lines",
+       {0xCD, 0xCD, 0xCD, 0xCD, 0xCD},
+       "<@4,9>\u2550\u2550\u2550\u2550\u2550"},
+      {"text after them", {0xC4, 0xC4, 0xC4, 0xC4, 'A'}, "<@4,9><(>qqqq<)>A"},
+      {"a single line the set lacks", {0xC4, 0xC4, 0xC4, 0xC4, 0xC3}, "<@4,9><(>qqqq<)>\u251C"},
+      {"once on, a lone one follows from it",
+       {0xC4, 0xC4, 0xC4, 0xC4, ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0xB3},
+       "<@4,9><(>qqqq<@4,20>x<)>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    FrameWriter w = WriterOn(s);
+    TextScreen after = Blank();
+    for (size_t i = 0; i < c.Codes.size(); ++i)
+      Put(after, 10 + static_cast<int>(i), 5, c.Codes[i], 0x07);
+    EXPECT_EQ(FrameBytes(w, Blank(), after), c.Bytes);
+    EXPECT_FALSE(w.Drawing.LineDrawing) << "the frame ends in the terminal's own characters";
+  }
+  // A terminal that ignores the set beside UTF-8 gets UTF-8 alone.
+  s.LineDrawingBesideUnicode = false;
+  FrameWriter w = WriterOn(s);
+  TextScreen after = Blank();
+  for (int x = 10; x < 16; ++x)
+    Put(after, x, 5, 0xC4, 0x07);
+  EXPECT_EQ(FrameBytes(w, Blank(), after), "<@4,9>\u2500\u2500\u2500\u2500\u2500\u2500");
+}
+
 TEST(FrameWriter, SgrSequencesOfOnePenChangeGoOutAsOne) {
   const TerminalStrings s = XtermLike();
   struct Case {
@@ -407,7 +449,9 @@ class Terminal {
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (c == 033) {
+      if (c == 033 && i + 2 < bytes.size() && bytes[i + 1] == '(') {
+        LineDrawing = bytes[i + 2] == '0', i += 3;
+      } else if (c == 033) {
         i = Sequence(bytes, i + 1);
       } else if (c == '\r') {
         X = 0, ++i;
@@ -432,6 +476,7 @@ class Terminal {
   }
 
   const Cell& At(int x, int y) const { return Cells[Index(y, x)]; }
+  bool InLineDrawing() const { return LineDrawing; }
   size_t Index(int y, int x) const {
     return static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x);
   }
@@ -506,10 +551,23 @@ class Terminal {
   void Put(char32_t glyph) {
     ASSERT_LT(X, Width) << "written past the line's end";
     Cell cell = Pen;
-    cell.Glyph = glyph;
+    cell.Glyph = LineDrawing ? FromSet(glyph) : glyph;
     Cells[Index(Y, X)] = cell;
     Last = glyph;
     if (X < Width - 1) ++X;
+  }
+
+  // The line-drawing set's letters the writer uses, as this terminal draws them.
+  static char32_t FromSet(char32_t letter) {
+    switch (letter) {
+      case 'q':
+        return U'\u2500';
+      case 'x':
+        return U'\u2502';
+      default:
+        ADD_FAILURE() << "a letter of the line-drawing set the writer was not given";
+        return letter;
+    }
   }
 
   int Width, Height;
@@ -517,6 +575,7 @@ class Terminal {
   Cell Pen;
   int X = 0, Y = 0;
   char32_t Last = U' ';
+  bool LineDrawing = false;
 };
 
 // Whether the terminal shows the image's cell: its glyph on its background,
@@ -539,8 +598,7 @@ bool Shows(const Terminal& terminal, const TextScreen& image, int i, std::string
 // Random frames in the game's manner: windows of text and frame lines with
 // shadows, blinking marks, blank areas in colour. Every frame, the terminal
 // shows every cell of the image.
-TEST(FrameWriter, ATerminalFedRandomFramesShowsEachOfThem) {
-  const TerminalStrings s = XtermLike();
+void ShowsEveryRandomFrame(const TerminalStrings& s) {
   FrameWriter w;
   w.Strings = &s;
   w.Place = PlaceInWindow(ScreenWidth, ScreenHeight);
@@ -550,7 +608,7 @@ TEST(FrameWriter, ATerminalFedRandomFramesShowsEachOfThem) {
   terminal.Feed(w.Out);
   w.Out.clear();
   std::mt19937 random(7);
-  const uint8_t codes[] = {' ', ' ', 'a', '-', 0xC4, 0xCD, 0xBA, 0xFE, 0};
+  const uint8_t codes[] = {' ', ' ', 'a', '-', 0xC4, 0xC4, 0xB3, 0xC5, 0xCD, 0xBA, 0xFE, 0};
   const uint8_t attrs[] = {0x07, 0x1F, 0x4E, 0x87, 0x70, 0x08, 0x5F, 0x00};
   const auto pick = [&random](const auto& from) {
     return from[random() % (sizeof from / sizeof from[0])];
@@ -577,6 +635,20 @@ TEST(FrameWriter, ATerminalFedRandomFramesShowsEachOfThem) {
       std::string why;
       if (!Shows(terminal, image, i, why)) FAIL() << "frame " << frame << ": " << why;
     }
+    ASSERT_FALSE(terminal.InLineDrawing()) << "frame " << frame << " ends in the line-drawing set";
+  }
+}
+
+TEST(FrameWriter, ATerminalFedRandomFramesShowsEachOfThem) {
+  TerminalStrings withSet = XtermLike();
+  withSet.LineDrawingOn = "\033(0";
+  withSet.LineDrawingOff = "\033(B";
+  withSet.LineDrawingBesideUnicode = true;
+  withSet.LineDrawing[static_cast<int>('q')] = {'q', true};
+  withSet.LineDrawing[static_cast<int>('x')] = {'x', true};
+  for (const TerminalStrings& s : {XtermLike(), withSet}) {
+    SCOPED_TRACE(s.LineDrawingBesideUnicode ? "frame lines from the line-drawing set" : "UTF-8");
+    ShowsEveryRandomFrame(s);
   }
 }
 

@@ -237,7 +237,7 @@ TEST(FrameWriter, WithUnicodeLongFrameLinesComeFromTheLineDrawingSet) {
   TerminalStrings s = MadeUp(ColourTier::Sixteen);
   s.LineDrawingBesideUnicode = true;
   for (char letter : {'n', 'q', 'x'})
-    s.LineDrawing[static_cast<int>(letter)] = {letter, true};
+    s.LineDrawing[static_cast<unsigned char>(letter)] = {letter, true};
   struct Case {
     const char* What;
     std::vector<uint8_t> Codes;  // from column 10 of line 5 on

@@ -1,6 +1,8 @@
 // cp437.cpp - the code page 437 glyph chart and its ASCII stand-ins
 #include "screen/cp437.h"
 
+#include <array>
+
 namespace {
 
 // clang-format off
@@ -62,6 +64,18 @@ constexpr ChartGlyph LineDrawingChart[] = {
     {'q', U'─'}, {'t', U'├'}, {'u', U'┤'}, {'v', U'┴'}, {'w', U'┬'}, {'x', U'│'},
 };
 
+// For each code, the chart's letter with its very glyph, or 0; worked out
+// once, as every frame asks it of every frame line it draws.
+constexpr std::array<char, 256> ExactLetters = [] {
+  std::array<char, 256> letters{};
+  for (int code = 0; code < 256; ++code) {
+    for (const ChartGlyph& chart : LineDrawingChart) {
+      if (chart.Glyph == Glyphs[code >> 4][code & 0x0F]) letters[code] = chart.Letter;
+    }
+  }
+  return letters;
+}();
+
 }  // namespace
 
 char32_t GlyphOf(uint8_t code) {
@@ -74,11 +88,7 @@ char AsciiStandIn(uint8_t code, bool& lineDrawing) {
 }
 
 char ExactLineDrawingLetter(uint8_t code) {
-  if (!IsLineDrawing(code)) return 0;
-  for (const ChartGlyph& chart : LineDrawingChart) {
-    if (chart.Glyph == GlyphOf(code)) return chart.Letter;
-  }
-  return 0;
+  return ExactLetters[code];
 }
 
 int Utf8Of(char32_t glyph, char (&bytes)[4]) {

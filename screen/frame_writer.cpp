@@ -412,6 +412,17 @@ bool Changed(const TextScreen* previous, const TextScreen& image, int i) {
   return was != is;
 }
 
+// The first cell from `i` on, before `end`, that differs between the two
+// screens, or `end`: a changed line mostly changes in a few places, so the
+// rest is passed over four cells at a time.
+int NextChanged(const TextScreen& previous, const TextScreen& image, int i, int end) {
+  while (i + 4 <= end && std::memcmp(previous.Bytes + 2 * i, image.Bytes + 2 * i, 8) == 0)
+    i += 4;
+  while (i < end && !Changed(&previous, image, i))
+    ++i;
+  return i;
+}
+
 // Whether erasing gives cell `i` as the image has it: a blank, not in
 // reverse, on a background an erase gives (the pen's where the terminal
 // erases in it, else only the terminal's own). Its foreground, bold and
@@ -518,8 +529,12 @@ std::vector<Run> RunsOf(FrameWriter& w, const TextScreen* previous, const TextSc
         std::memcmp(previous->Bytes + 2 * first, image.Bytes + 2 * first, 2 * ScreenWidth) == 0) {
       continue;
     }
-    for (int i = first; i < first + ScreenWidth;) {
-      if (!Changed(previous, image, i) || (previous == nullptr && ShowsAsCleared(w, image, i))) {
+    const int end = first + ScreenWidth;
+    for (int i = first; i < end;) {
+      if (previous != nullptr) {
+        i = NextChanged(*previous, image, i, end);
+        if (i == end) break;
+      } else if (ShowsAsCleared(w, image, i)) {
         ++i;
         continue;
       }
@@ -552,11 +567,10 @@ bool FromSet(const FrameWriter& w, const TextScreen& image, int i, int end) {
   const TerminalStrings& s = *w.Strings;
   if (FromSetBesideUnicode(s, image.Bytes[2 * i]) == 0) return false;
   if (w.Drawing.LineDrawing) return true;
+  // Each glyph from the set saves two of its three bytes of UTF-8.
   size_t saved = 0;
-  for (int j = i; j < end && FromSetBesideUnicode(s, image.Bytes[2 * j]) != 0; ++j) {
-    char bytes[4];
-    saved += static_cast<size_t>(Utf8Of(GlyphOf(image.Bytes[2 * j]), bytes) - 1);
-  }
+  for (int j = i; j < end && FromSetBesideUnicode(s, image.Bytes[2 * j]) != 0; ++j)
+    saved += 2;
   return saved > s.LineDrawingOn.size() + s.LineDrawingOff.size();
 }
 

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/terminal_model.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -157,361 +159,127 @@ ProcessSample Sample(pid_t pid) {
   return s;
 }
 
-// The terminal's screen as the game's bytes leave it: enough of a terminal
-// (cursor motion, erasing, colours, UTF-8 and the line-drawing set) to know
-// which cells a frame changed, and so what drawing that change must cost.
-class ScreenModel {
- public:
-  struct Cell {
-    char32_t Glyph = U' ';
-    int Fg = -1, Bg = -1;
-    bool Bold = false, Blink = false, Reverse = false;
-    // What a player sees: a blank shows only its background (and in
-    // reverse its foreground).
-    bool LooksLike(const Cell& o) const {
-      if (Glyph != o.Glyph || Bg != o.Bg || Reverse != o.Reverse) return false;
-      if (Glyph == U' ' && !Reverse) return true;
-      return Fg == o.Fg && Bold == o.Bold && Blink == o.Blink;
-    }
-  };
-  static constexpr int Width = 80, Height = 25;
-  static size_t Index(int y, int x) {
-    return static_cast<size_t>(y) * Width + static_cast<size_t>(x);
+// The least bytes that could draw a change of the terminal's screen, worked
+// out from the cells it changed. The screen is the one a TerminalModel fed
+// everything the game writes shows.
+using Cell = TerminalModel::Cell;
+using Image = TerminalModel::Image;
+constexpr int Width = 80, Height = 25;
+
+size_t Index(int y, int x) {
+  return static_cast<size_t>(y) * Width + static_cast<size_t>(x);
+}
+
+size_t Utf8Length(char32_t g) {
+  return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
+}
+
+// The UTF-8 bytes of the glyphs of every cell that differs from `before`:
+// what no drawing in UTF-8 alone can go below.
+size_t GlyphBytes(const Image& before, const Image& after) {
+  size_t least = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (!before[i].LooksLike(after[i])) least += Utf8Length(after[i].Glyph);
   }
-  using Image = std::vector<Cell>;
+  return least;
+}
 
-  const Image& Cells() const { return Grid; }
-
-  static size_t Utf8Length(char32_t g) {
-    return g < 0x80 ? 1 : g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
-  }
-
-  // The UTF-8 bytes of the glyphs of every cell that differs from `before`:
-  // what no drawing can go below.
-  static size_t GlyphBytes(const Image& before, const Image& after) {
-    size_t least = 0;
-    for (size_t i = 0; i < after.size(); ++i) {
-      if (!before[i].LooksLike(after[i])) least += Utf8Length(after[i].Glyph);
-    }
-    return least;
-  }
-
-  // Where the terminal's cursor and pen are: where the next frame starts.
-  struct Start {
-    Cell Pen;
-    int X = -1, Y = -1;
-  };
-  Start Now() const { return {Pen, Wrap ? -1 : X, Wrap ? -1 : Y}; }
-
-  // The least bytes that draw the change from `before` to `after` on this
-  // xterm-256color terminal, cell by cell in reading order: the changed
-  // cells' glyphs; before each run of changed cells that does not follow
-  // the last, the shortest move there (relative or absolute); before each
-  // run whose colours are not the last run's, one SGR with only what
-  // changed. The cursor and the pen start as the frame before left them.
-  static size_t LeastBytes(const Image& before, const Image& after, const Start& start) {
-    size_t least = 0;
-    int atX = start.X, atY = start.Y;
-    Cell pen = start.Pen;
-    for (int y = 0; y < Height; ++y) {
-      for (int x = 0; x < Width; ++x) {
-        const Cell& cell = after[Index(y, x)];
-        if (before[Index(y, x)].LooksLike(cell)) continue;
-        if (x != atX || y != atY) least += Motion(after, pen, atX, atY, x, y);
-        least += PenChange(pen, cell) + Utf8Length(cell.Glyph);
-        atX = x + 1 < Width ? x + 1 : -1;
-        atY = atX < 0 ? -1 : y;
-      }
-    }
-    return least;
-  }
-
-  void Feed(const char* bytes, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      Take(static_cast<unsigned char>(bytes[i]));
-  }
-
- private:
-  enum class State { Ground, Escape, Csi, Charset, String };
-
-  static size_t Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
-  // ESC [ n C and its kin.
-  static size_t WithNumber(int n) { return 3 + Digits(n); }
-
-  // From column `from` to `to` on line `y`: a motion, or the cells between
-  // written again where the pen already draws them.
-  static size_t Along(const Image& image, const Cell& pen, int y, int from, int to) {
-    if (from == to) return 0;
-    size_t best = WithNumber(to + 1);  // ESC [ column G
-    if (to > from) {
-      best = std::min(best, to - from == 1 ? size_t{3} : WithNumber(to - from));
-      size_t rewrite = 0;
-      for (int x = from; x < to && rewrite < best; ++x) {
-        const Cell& cell = image[Index(y, x)];
-        Cell drawn = pen;
-        drawn.Glyph = cell.Glyph;
-        rewrite = drawn.LooksLike(cell) ? rewrite + Utf8Length(cell.Glyph) : best;
-      }
-      return std::min(best, rewrite);
-    }
-    best = std::min(best, WithNumber(from - to));
-    best = std::min(best, static_cast<size_t>(from - to));                   // backspaces
-    return std::min(best, 1 + (to == 0 ? 0 : Along(image, pen, y, 0, to)));  // CR first
-  }
-
-  static size_t Motion(const Image& image, const Cell& pen, int atX, int atY, int x, int y) {
-    size_t best = 4 + Digits(y + 1) + Digits(x + 1);  // ESC [ line ; column H
-    if (atY == y && atX >= 0) best = std::min(best, Along(image, pen, y, atX, x));
-    if (atY >= 0 && y == atY + 1) best = std::min(best, 2 + Along(image, pen, y, 0, x));  // CR LF
-    // A line feed alone, on this terminal, whose line feeds are no returns.
-    if (atX >= 0 && y == atY + 1) best = std::min(best, 1 + Along(image, pen, y, atX, x));
-    return best;
-  }
-
-  // One SGR that turns `pen` into the colours and attributes `cell` shows
-  // (a blank's foreground does not show), with only what changed.
-  static size_t PenChange(Cell& pen, const Cell& cell) {
-    const bool blank = cell.Glyph == U' ' && !cell.Reverse;
-    size_t params = 0, count = 0;
-    const auto add = [&](size_t length) {
-      params += length;
-      ++count;
-    };
-    const auto colour = [&](int c) { return c < 0 ? 2 : c < 16 ? 2 + (c >= 8) : 5 + Digits(c); };
-    if (!blank && cell.Fg != pen.Fg) add(colour(cell.Fg));
-    if (cell.Bg != pen.Bg) add(colour(cell.Bg) + (cell.Bg >= 8 && cell.Bg < 16));
-    if (!blank && cell.Bold != pen.Bold) add(cell.Bold ? 1 : 2);
-    if (!blank && cell.Blink != pen.Blink) add(cell.Blink ? 1 : 2);
-    if (cell.Reverse != pen.Reverse) add(cell.Reverse ? 1 : 2);
-    if (!blank) {
-      pen.Fg = cell.Fg;
-      pen.Bold = cell.Bold;
-      pen.Blink = cell.Blink;
-    }
-    pen.Bg = cell.Bg;
-    pen.Reverse = cell.Reverse;
-    return count == 0 ? 0 : 3 + params + (count - 1);
-  }
-
-  void Take(unsigned char c) {
-    switch (Mode) {
-      case State::Escape:
-        Escaped(c);
-        return;
-      case State::Csi:
-        if (c >= 0x40 && c <= 0x7E) {
-          Mode = State::Ground;
-          Command(static_cast<char>(c));
-        } else {
-          Params.push_back(static_cast<char>(c));
-        }
-        return;
-      case State::Charset:
-        (CharsetSlot == 0 ? G0LineDrawing : G1LineDrawing) = c == '0';
-        Mode = State::Ground;
-        return;
-      case State::String:  // OSC and its kin end with BEL or ESC backslash
-        if (c == 7) Mode = State::Ground;
-        if (c == 0x1B) Mode = State::Escape;
-        return;
-      case State::Ground:
-        break;
-    }
-    if (Utf8Left > 0 && (c & 0xC0) == 0x80) {
-      Pending = (Pending << 6) | (c & 0x3F);
-      if (--Utf8Left == 0) Put(Pending);
-      return;
-    }
-    Utf8Left = 0;
-    if (c == 0x1B) {
-      Mode = State::Escape;
-    } else if (c == '\r') {
-      X = 0;
-      Wrap = false;
-    } else if (c == '\n') {
-      Y = std::min(Y + 1, Height - 1);
-      Wrap = false;
-    } else if (c == '\b') {
-      X = std::max(X - 1, 0);
-      Wrap = false;
-    } else if (c == 0x0E) {
-      Shifted = true;
-    } else if (c == 0x0F) {
-      Shifted = false;
-    } else if (c < 0x20 || c == 0x7F) {
-      // bell, padding and the like show nothing
-    } else if (c < 0x80) {
-      Put(c);
-    } else if ((c & 0xE0) == 0xC0) {
-      Pending = c & 0x1F, Utf8Left = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      Pending = c & 0x0F, Utf8Left = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      Pending = c & 0x07, Utf8Left = 3;
-    }
-  }
-
-  void Escaped(unsigned char c) {
-    Mode = State::Ground;
-    if (c == '[') {
-      Mode = State::Csi;
-      Params.clear();
-    } else if (c == '(' || c == ')') {
-      Mode = State::Charset;
-      CharsetSlot = c == '(' ? 0 : 1;
-    } else if (c == ']' || c == 'P' || c == '_' || c == '^') {
-      Mode = State::String;
-    }
-  }
-
-  std::vector<int> Numbers() const {
-    std::vector<int> numbers{0};
-    for (char c : Params) {
-      if (c >= '0' && c <= '9') {
-        numbers.back() = numbers.back() * 10 + (c - '0');
-      } else if (c == ';') {
-        numbers.push_back(0);
-      }
-    }
-    return numbers;
-  }
-
-  void Command(char final) {
-    if (!Params.empty() && (Params[0] == '?' || Params[0] == '>' || Params[0] == '=')) return;
-    const std::vector<int> n = Numbers();
-    const int first = std::max(n[0], 1);
-    switch (final) {
-      case 'H':
-      case 'f':
-        Y = std::clamp(first - 1, 0, Height - 1);
-        X = std::clamp((n.size() > 1 ? std::max(n[1], 1) : 1) - 1, 0, Width - 1);
-        break;
-      case 'A':
-        Y = std::max(Y - first, 0);
-        break;
-      case 'B':
-        Y = std::min(Y + first, Height - 1);
-        break;
-      case 'C':
-        X = std::min(X + first, Width - 1);
-        break;
-      case 'D':
-        X = std::max(X - first, 0);
-        break;
-      case 'G':
-        X = std::clamp(first - 1, 0, Width - 1);
-        break;
-      case 'd':
-        Y = std::clamp(first - 1, 0, Height - 1);
-        break;
-      case 'X':
-        Erase(Y * Width + X, Y * Width + std::min(X + first, Width));
-        break;
-      case 'K':
-        if (n[0] == 0) Erase(Y * Width + X, (Y + 1) * Width);
-        if (n[0] == 1) Erase(Y * Width, Y * Width + X + 1);
-        if (n[0] == 2) Erase(Y * Width, (Y + 1) * Width);
-        break;
-      case 'J':
-        if (n[0] == 0) Erase(Y * Width + X, Width * Height);
-        if (n[0] == 1) Erase(0, Y * Width + X + 1);
-        if (n[0] >= 2) Erase(0, Width * Height);
-        break;
-      case 'm':
-        Graphics(n);
-        break;
-      case 'b':  // the last glyph again, n times
-        for (int i = 0; i < first && LastGlyph != 0; ++i)
-          Put(LastGlyph);
-        return;
-      default:
-        return;  // modes, margins and the like move nothing here
-    }
-    Wrap = false;
-  }
-
-  void Graphics(const std::vector<int>& n) {
-    for (size_t i = 0; i < n.size(); ++i) {
-      const int c = n[i];
-      if (c == 0) {
-        Pen = Cell{};
-      } else if (c == 1) {
-        Pen.Bold = true;
-      } else if (c == 5) {
-        Pen.Blink = true;
-      } else if (c == 7) {
-        Pen.Reverse = true;
-      } else if (c == 22) {
-        Pen.Bold = false;
-      } else if (c == 25) {
-        Pen.Blink = false;
-      } else if (c == 27) {
-        Pen.Reverse = false;
-      } else if (c >= 30 && c <= 37) {
-        Pen.Fg = c - 30;
-      } else if (c >= 40 && c <= 47) {
-        Pen.Bg = c - 40;
-      } else if (c >= 90 && c <= 97) {
-        Pen.Fg = c - 90 + 8;
-      } else if (c >= 100 && c <= 107) {
-        Pen.Bg = c - 100 + 8;
-      } else if (c == 39) {
-        Pen.Fg = -1;
-      } else if (c == 49) {
-        Pen.Bg = -1;
-      } else if ((c == 38 || c == 48) && i + 2 < n.size() && n[i + 1] == 5) {
-        (c == 38 ? Pen.Fg : Pen.Bg) = n[i + 2];
-        i += 2;
-      }
-    }
-  }
-
-  // Erased cells are blanks on the pen's background.
-  void Erase(int from, int to) {
-    Cell blank;
-    blank.Bg = Pen.Bg;
-    for (int i = from; i < to; ++i)
-      Grid[static_cast<size_t>(i)] = blank;
-  }
-
-  static char32_t LineDrawing(char32_t c) {
-    static const std::u32string_view From = U"jklmnqtuvwx`a~";
-    static const std::u32string_view To = U"┘┐┌└┼─├┤┴┬│◆▒·";
-    const size_t at = From.find(c);
-    return at == std::u32string_view::npos ? c : To[at];
-  }
-
-  void Put(char32_t glyph) {
-    if (Wrap) {
-      X = 0;
-      Y = std::min(Y + 1, Height - 1);
-      Wrap = false;
-    }
-    LastGlyph = glyph;
-    if (Shifted ? G1LineDrawing : G0LineDrawing) glyph = LineDrawing(glyph);
-    Cell cell = Pen;
-    cell.Glyph = glyph;
-    Grid[Index(Y, X)] = cell;
-    if (X == Width - 1) {
-      Wrap = true;
-    } else {
-      ++X;
-    }
-  }
-
-  Image Grid = Image(Width * Height);
+// Where the terminal's cursor and pen are: where the next frame starts.
+struct DrawingStart {
   Cell Pen;
-  int X = 0, Y = 0;
-  bool Wrap = false;
-  State Mode = State::Ground;
-  std::string Params;
-  int CharsetSlot = 0;
-  bool G0LineDrawing = false, G1LineDrawing = false, Shifted = false;
-  char32_t Pending = 0;
-  int Utf8Left = 0;
-  char32_t LastGlyph = 0;  // what REP repeats
+  int X = -1, Y = -1;
 };
+
+DrawingStart StartOf(const TerminalModel& terminal) {
+  return {terminal.Pen(), terminal.CursorX(), terminal.CursorY()};
+}
+
+size_t Digits(int n) {
+  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
+
+// ESC [ n C and its kin.
+size_t WithNumber(int n) {
+  return 3 + Digits(n);
+}
+
+// From column `from` to `to` on line `y`: a motion, or the cells between
+// written again where the pen already draws them.
+size_t Along(const Image& image, const Cell& pen, int y, int from, int to) {
+  if (from == to) return 0;
+  size_t best = WithNumber(to + 1);  // ESC [ column G
+  if (to > from) {
+    best = std::min(best, to - from == 1 ? size_t{3} : WithNumber(to - from));
+    size_t rewrite = 0;
+    for (int x = from; x < to && rewrite < best; ++x) {
+      const Cell& cell = image[Index(y, x)];
+      Cell drawn = pen;
+      drawn.Glyph = cell.Glyph;
+      rewrite = drawn.LooksLike(cell) ? rewrite + Utf8Length(cell.Glyph) : best;
+    }
+    return std::min(best, rewrite);
+  }
+  best = std::min(best, WithNumber(from - to));
+  best = std::min(best, static_cast<size_t>(from - to));                   // backspaces
+  return std::min(best, 1 + (to == 0 ? 0 : Along(image, pen, y, 0, to)));  // CR first
+}
+
+size_t Motion(const Image& image, const Cell& pen, int atX, int atY, int x, int y) {
+  size_t best = 4 + Digits(y + 1) + Digits(x + 1);  // ESC [ line ; column H
+  if (atY == y && atX >= 0) best = std::min(best, Along(image, pen, y, atX, x));
+  if (atY >= 0 && y == atY + 1) best = std::min(best, 2 + Along(image, pen, y, 0, x));  // CR LF
+  // A line feed alone, on this terminal, whose line feeds are no returns.
+  if (atX >= 0 && y == atY + 1) best = std::min(best, 1 + Along(image, pen, y, atX, x));
+  return best;
+}
+
+// One SGR that turns `pen` into the colours and attributes `cell` shows
+// (a blank's foreground does not show), with only what changed.
+size_t PenChange(Cell& pen, const Cell& cell) {
+  const bool blank = cell.Glyph == U' ' && !cell.Reverse;
+  size_t params = 0, count = 0;
+  const auto add = [&](size_t length) {
+    params += length;
+    ++count;
+  };
+  const auto colour = [&](int c) { return c < 0 ? 2 : c < 16 ? 2 + (c >= 8) : 5 + Digits(c); };
+  if (!blank && cell.Fg != pen.Fg) add(colour(cell.Fg));
+  if (cell.Bg != pen.Bg) add(colour(cell.Bg) + (cell.Bg >= 8 && cell.Bg < 16));
+  if (!blank && cell.Bold != pen.Bold) add(cell.Bold ? 1 : 2);
+  if (!blank && cell.Blink != pen.Blink) add(cell.Blink ? 1 : 2);
+  if (cell.Reverse != pen.Reverse) add(cell.Reverse ? 1 : 2);
+  if (!blank) {
+    pen.Fg = cell.Fg;
+    pen.Bold = cell.Bold;
+    pen.Blink = cell.Blink;
+  }
+  pen.Bg = cell.Bg;
+  pen.Reverse = cell.Reverse;
+  return count == 0 ? 0 : 3 + params + (count - 1);
+}
+
+// The least bytes that draw the change from `before` to `after` on this
+// xterm-256color terminal, cell by cell in reading order: the changed
+// cells' glyphs in UTF-8; before each run of changed cells that does not
+// follow the last, the shortest move there (relative or absolute); before
+// each run whose colours are not the last run's, one SGR with only what
+// changed. The cursor and the pen start as the frame before left them.
+size_t LeastBytes(const Image& before, const Image& after, const DrawingStart& start) {
+  size_t least = 0;
+  int atX = start.X, atY = start.Y;
+  Cell pen = start.Pen;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      const Cell& cell = after[Index(y, x)];
+      if (before[Index(y, x)].LooksLike(cell)) continue;
+      if (x != atX || y != atY) least += Motion(after, pen, atX, atY, x, y);
+      least += PenChange(pen, cell) + Utf8Length(cell.Glyph);
+      atX = x + 1 < Width ? x + 1 : -1;
+      atY = atX < 0 ? -1 : y;
+    }
+  }
+  return least;
+}
 
 // One run of the game on a fresh 80 x 25 pseudo-terminal, in a folder of its
 // own so that no score file is shared between runs.
@@ -656,7 +424,7 @@ class Session {
           burst.Bytes += static_cast<size_t>(n);
           ++burst.Reads;
           Output.append(buffer, static_cast<size_t>(n));
-          Model.Feed(buffer, static_cast<size_t>(n));
+          Model.Feed(std::string_view(buffer, static_cast<size_t>(n)));
           continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
@@ -693,8 +461,8 @@ class Session {
   }
 
   bool SaidGoodbye() const { return SaidBye; }
-  const ScreenModel::Image& Screen() const { return Model.Cells(); }
-  const ScreenModel& Terminal() const { return Model; }
+  const Image& Screen() const { return Model.Cells(); }
+  const TerminalModel& Terminal() const { return Model; }
 
   [[noreturn]] static void Fail(const char* what) {
     std::fprintf(stderr, "pty_bench: %s: %s\n", what, std::strerror(errno));
@@ -715,7 +483,7 @@ class Session {
   bool SaidBye = false;
   Clock::time_point Started, Exec;
   std::string Output;
-  ScreenModel Model;
+  TerminalModel Model{Width, Height};
 };
 
 struct Spread {
@@ -784,10 +552,10 @@ void MeasureKeys(const Settings& settings) {
     std::fprintf(stderr, "pty_bench: the game drew nothing\n");
     std::exit(2);
   }
-  const ScreenModel::Image cleared(ScreenModel::Width * ScreenModel::Height);
-  const size_t firstLeast = ScreenModel::LeastBytes(cleared, game.Screen(), {});
+  const Image cleared(Width * Height);
+  const size_t firstLeast = LeastBytes(cleared, game.Screen(), {});
   const double firstRatio = static_cast<double>(first.Bytes) / static_cast<double>(firstLeast);
-  const size_t firstGlyphs = ScreenModel::GlyphBytes(cleared, game.Screen());
+  const size_t firstGlyphs = GlyphBytes(cleared, game.Screen());
   std::printf("first frame: %zu bytes; least %zu (%.3fx); glyphs alone %zu (%.3fx)\n", first.Bytes,
               firstLeast, firstRatio, firstGlyphs,
               static_cast<double>(first.Bytes) / static_cast<double>(firstGlyphs));
@@ -800,11 +568,11 @@ void MeasureKeys(const Settings& settings) {
   int silent = 0, slow = 0;
   const ProcessSample beforeMoves = Sample(game.Pid());
   for (int i = 0; i < settings.Moves; ++i) {
-    const ScreenModel::Image before = game.Screen();
-    const ScreenModel::Start start = game.Terminal().Now();
+    const Image before = game.Screen();
+    const DrawingStart start = StartOf(game.Terminal());
     const Burst b = game.Press(i % 2 == 0 ? KeyRight : KeyLeft, settings.QuietMs);
-    moveLeast.push_back(static_cast<double>(ScreenModel::LeastBytes(before, game.Screen(), start)));
-    moveGlyphs.push_back(static_cast<double>(ScreenModel::GlyphBytes(before, game.Screen())));
+    moveLeast.push_back(static_cast<double>(LeastBytes(before, game.Screen(), start)));
+    moveGlyphs.push_back(static_cast<double>(GlyphBytes(before, game.Screen())));
     if (b.Bytes == 0) ++silent;
     if (b.TimedOut) ++slow;
     moveBytes.push_back(static_cast<double>(b.Bytes));
@@ -815,17 +583,16 @@ void MeasureKeys(const Settings& settings) {
 
   std::vector<double> openBytes, closeBytes, pairBytes, openMs, closeMs, pairLeast, pairGlyphs;
   for (int i = 0; i < settings.Dialogs; ++i) {
-    const ScreenModel::Image board = game.Screen();
-    const ScreenModel::Start beforeOpen = game.Terminal().Now();
+    const Image board = game.Screen();
+    const DrawingStart beforeOpen = StartOf(game.Terminal());
     const Burst open = game.Press(KeyF6, settings.QuietMs);
-    const ScreenModel::Image dialog = game.Screen();
-    const ScreenModel::Start beforeClose = game.Terminal().Now();
+    const Image dialog = game.Screen();
+    const DrawingStart beforeClose = StartOf(game.Terminal());
     const Burst close = game.Press("x", settings.QuietMs);
-    pairLeast.push_back(
-        static_cast<double>(ScreenModel::LeastBytes(board, dialog, beforeOpen) +
-                            ScreenModel::LeastBytes(dialog, game.Screen(), beforeClose)));
-    pairGlyphs.push_back(static_cast<double>(ScreenModel::GlyphBytes(board, dialog) +
-                                             ScreenModel::GlyphBytes(dialog, game.Screen())));
+    pairLeast.push_back(static_cast<double>(LeastBytes(board, dialog, beforeOpen) +
+                                            LeastBytes(dialog, game.Screen(), beforeClose)));
+    pairGlyphs.push_back(
+        static_cast<double>(GlyphBytes(board, dialog) + GlyphBytes(dialog, game.Screen())));
     if (open.Bytes == 0 || close.Bytes == 0) ++silent;
     if (open.TimedOut || close.TimedOut) ++slow;
     openBytes.push_back(static_cast<double>(open.Bytes));

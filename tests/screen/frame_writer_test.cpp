@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/terminal_model.h"
 #include "screen/cp437.h"
 
 namespace {
@@ -434,154 +435,10 @@ TEST(FrameWriter, TheScreenIsCentredInALargerWindow) {
   }
 }
 
-// Just enough of a terminal for XtermLike's strings: what each cell shows.
-class Terminal {
- public:
-  struct Cell {
-    char32_t Glyph = U' ';
-    int Fg = -1, Bg = -1;
-    bool Blink = false;
-  };
-
-  explicit Terminal(int width, int height)
-      : Width(width), Height(height), Cells(static_cast<size_t>(width * height)) {}
-
-  void Feed(const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-      const unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (c == 033 && i + 2 < bytes.size() && bytes[i + 1] == '(') {
-        LineDrawing = bytes[i + 2] == '0', i += 3;
-      } else if (c == 033) {
-        i = Sequence(bytes, i + 1);
-      } else if (c == '\r') {
-        X = 0, ++i;
-      } else if (c == '\n') {
-        Y = std::min(Y + 1, Height - 1), ++i;
-      } else if (c == '\b') {
-        X = std::max(X - 1, 0), ++i;
-      } else {
-        char32_t glyph = c;
-        int length = 1;
-        if (c >= 0xE0) {
-          glyph = c & 0x0F, length = 3;
-        } else if (c >= 0xC0) {
-          glyph = c & 0x1F, length = 2;
-        }
-        for (int k = 1; k < length; ++k)
-          glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        i += static_cast<size_t>(length);
-        Put(glyph);
-      }
-    }
-  }
-
-  const Cell& At(int x, int y) const { return Cells[Index(y, x)]; }
-  bool InLineDrawing() const { return LineDrawing; }
-  size_t Index(int y, int x) const {
-    return static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x);
-  }
-
- private:
-  size_t Sequence(const std::string& bytes, size_t i) {
-    if (bytes[i] != '[') ADD_FAILURE() << "not a CSI sequence";
-    std::vector<int> n{0};
-    size_t at = i + 1;
-    for (; at < bytes.size() && (std::isdigit(bytes[at]) || bytes[at] == ';' || bytes[at] == '?');
-         ++at) {
-      if (bytes[at] == ';') n.push_back(0);
-      if (std::isdigit(bytes[at])) n.back() = 10 * n.back() + (bytes[at] - '0');
-    }
-    const int first = std::max(n[0], 1);
-    switch (bytes[at]) {
-      case 'H':
-        Y = first - 1, X = std::max(n.size() > 1 ? n[1] : 1, 1) - 1;
-        break;
-      case 'C':
-        X = std::min(X + first, Width - 1);
-        break;
-      case 'D':
-        X = std::max(X - first, 0);
-        break;
-      case 'G':
-        X = first - 1;
-        break;
-      case 'A':
-        Y = std::max(Y - first, 0);
-        break;
-      case 'B':
-        Y = std::min(Y + first, Height - 1);
-        break;
-      case 'd':
-        Y = first - 1;
-        break;
-      case 'X':
-        for (int k = 0; k < first && X + k < Width; ++k)
-          Cells[Index(Y, X + k)] = {U' ', -1, Pen.Bg, false};
-        break;
-      case 'K':
-        for (int k = X; k < Width; ++k)
-          Cells[Index(Y, k)] = {U' ', -1, Pen.Bg, false};
-        break;
-      case 'b':
-        for (int k = 0; k < first; ++k)
-          Put(Last);
-        break;
-      case 'J':
-        for (Cell& cell : Cells)
-          cell = {U' ', -1, Pen.Bg, false};
-        break;
-      case 'h':  // the cursor shown or hidden
-      case 'l':
-        break;
-      case 'm':
-        for (int c : n) {
-          if (c == 0) Pen = Cell{};
-          if (c == 5) Pen.Blink = true;
-          if (c >= 30 && c <= 37) Pen.Fg = c - 30;
-          if (c >= 90 && c <= 97) Pen.Fg = c - 90 + 8;
-          if (c >= 40 && c <= 47) Pen.Bg = c - 40;
-        }
-        break;
-      default:
-        ADD_FAILURE() << "a sequence the writer was not given: " << bytes[at];
-    }
-    return at + 1;
-  }
-
-  void Put(char32_t glyph) {
-    ASSERT_LT(X, Width) << "written past the line's end";
-    Cell cell = Pen;
-    cell.Glyph = LineDrawing ? FromSet(glyph) : glyph;
-    Cells[Index(Y, X)] = cell;
-    Last = glyph;
-    if (X < Width - 1) ++X;
-  }
-
-  // The line-drawing set's letters the writer uses, as this terminal draws them.
-  static char32_t FromSet(char32_t letter) {
-    switch (letter) {
-      case 'q':
-        return U'\u2500';
-      case 'x':
-        return U'\u2502';
-      default:
-        ADD_FAILURE() << "a letter of the line-drawing set the writer was not given";
-        return letter;
-    }
-  }
-
-  int Width, Height;
-  std::vector<Cell> Cells;
-  Cell Pen;
-  int X = 0, Y = 0;
-  char32_t Last = U' ';
-  bool LineDrawing = false;
-};
-
 // Whether the terminal shows the image's cell: its glyph on its background,
 // and for a glyph that is not blank its foreground and blink.
-bool Shows(const Terminal& terminal, const TextScreen& image, int i, std::string& why) {
-  const Terminal::Cell& cell = terminal.At(i % ScreenWidth, i / ScreenWidth);
+bool Shows(const TerminalModel& terminal, const TextScreen& image, int i, std::string& why) {
+  const TerminalModel::Cell& cell = terminal.At(i % ScreenWidth, i / ScreenWidth);
   const uint8_t code = image.Bytes[2 * i], attr = image.Bytes[2 * i + 1];
   const bool blank = GlyphOf(code) == U' ';
   const bool same = cell.Glyph == GlyphOf(code) && cell.Bg == ((attr >> 4) & 7) &&
@@ -603,7 +460,7 @@ void ShowsEveryRandomFrame(const TerminalStrings& s) {
   w.Strings = &s;
   w.Place = PlaceInWindow(ScreenWidth, ScreenHeight);
   w.CursorShown = 0;
-  Terminal terminal(ScreenWidth, ScreenHeight);
+  TerminalModel terminal(ScreenWidth, ScreenHeight);
   WriteClear(w);
   terminal.Feed(w.Out);
   w.Out.clear();
@@ -636,6 +493,8 @@ void ShowsEveryRandomFrame(const TerminalStrings& s) {
       if (!Shows(terminal, image, i, why)) FAIL() << "frame " << frame << ": " << why;
     }
     ASSERT_FALSE(terminal.InLineDrawing()) << "frame " << frame << " ends in the line-drawing set";
+    ASSERT_TRUE(terminal.Unknown().empty())
+        << "frame " << frame << " sent what the writer was not given: " << terminal.Unknown()[0];
   }
 }
 

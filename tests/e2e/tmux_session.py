@@ -163,7 +163,11 @@ class Session:
         while True:
             lines = self.text()
             if predicate(lines):
-                return lines
+                # A large frame can reach tmux in more than one read: the
+                # screen counts once a second look finds it the same.
+                if self.text() == lines:
+                    return lines
+                continue
             if time.time() > deadline:
                 raise AssertionError("timed out waiting for %s; the pane shows:\n%s"
                                      % (what, "\n".join(lines)))

@@ -48,12 +48,9 @@ char FromSetBesideUnicode(const TerminalStrings& s, uint8_t code) {
   return shown.Alternate ? shown.Glyph : 0;
 }
 
-// `fromSet`: a glyph FromSetBesideUnicode has goes out from the set.
-ShownGlyph GlyphFor(const TerminalStrings& s, uint8_t code, bool fromSet = false) {
+ShownGlyph GlyphFor(const TerminalStrings& s, uint8_t code) {
   ShownGlyph glyph{{}, 1, false};
   if (s.Unicode) {
-    const char inSet = fromSet ? FromSetBesideUnicode(s, code) : 0;
-    if (inSet != 0) return {{inSet}, 1, true};
     glyph.Length = Utf8Of(GlyphOf(code), glyph.Bytes);
     return glyph;
   }
@@ -385,17 +382,15 @@ void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
   w.AtY = y;
 }
 
-// Draws cell `index` in `look`, the look of its attribute, from the
-// line-drawing set where `fromSet` and the set has its glyph.
+// Draws cell `index` as `glyph` in `look`, the look of its attribute.
 void DrawCell(FrameWriter& w, const TextScreen& image, int index, const CellLook& look,
-              bool fromSet) {
+              const ShownGlyph& glyph) {
   const TerminalStrings& s = *w.Strings;
   const WindowPlace& place = w.Place;
   const int x = place.OffsetX + index % ScreenWidth, y = place.OffsetY + index / ScreenWidth;
   if (y >= place.Lines || (s.AvoidLastCell && x == place.Columns - 1 && y == place.Lines - 1)) {
     return;
   }
-  const ShownGlyph glyph = GlyphFor(s, image.Bytes[2 * index], fromSet);
   MoveTo(w, image, x, y);
   SetPen(w, look, glyph.LineDrawing);
   w.Out.append(glyph.Bytes, static_cast<size_t>(glyph.Length));
@@ -560,18 +555,20 @@ std::vector<Run> RunsOf(FrameWriter& w, const TextScreen* previous, const TextSc
   return runs;
 }
 
-// Whether cell `i` of a run that ends before `end` goes out from the
-// line-drawing set beside UTF-8: where the set is on already, or where
+// How cell `i` of a run that ends before `end` is shown: from the
+// line-drawing set beside UTF-8 where the set is on already, or where
 // enough frame lines follow one another to pay for turning it on and off.
-bool FromSet(const FrameWriter& w, const TextScreen& image, int i, int end) {
+ShownGlyph CellGlyph(const FrameWriter& w, const TextScreen& image, int i, int end) {
   const TerminalStrings& s = *w.Strings;
-  if (FromSetBesideUnicode(s, image.Bytes[2 * i]) == 0) return false;
-  if (w.Drawing.LineDrawing) return true;
+  const ShownGlyph fromSet{{FromSetBesideUnicode(s, image.Bytes[2 * i])}, 1, true};
+  if (fromSet.Bytes[0] == 0) return GlyphFor(s, image.Bytes[2 * i]);
+  if (w.Drawing.LineDrawing) return fromSet;
   // Each glyph from the set saves two of its three bytes of UTF-8.
   size_t saved = 0;
   for (int j = i; j < end && FromSetBesideUnicode(s, image.Bytes[2 * j]) != 0; ++j)
     saved += 2;
-  return saved > s.LineDrawingOn.size() + s.LineDrawingOff.size();
+  return saved > s.LineDrawingOn.size() + s.LineDrawingOff.size() ? fromSet
+                                                                  : GlyphFor(s, image.Bytes[2 * i]);
 }
 
 // Draws a run's cells; a glyph that comes again and again is written
@@ -583,8 +580,8 @@ void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
     int same = i + 1;
     while (same < end && image.Bytes[2 * same] == image.Bytes[2 * i])
       ++same;
-    const bool fromSet = FromSet(w, image, i, end);
-    DrawCell(w, image, i, run.Look, fromSet);
+    const ShownGlyph glyph = CellGlyph(w, image, i, end);
+    DrawCell(w, image, i, run.Look, glyph);
     const int more = same - i - 1;
     const int x = w.Place.OffsetX + (same - 1) % ScreenWidth;
     const bool lastCell = s.AvoidLastCell && x == w.Place.Columns - 1 &&
@@ -596,8 +593,7 @@ void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
     // Only a one-byte glyph: terminals that repeat do not all repeat the
     // others (tmux repeats only ASCII).
     const std::string& repeat = Cached(w.Cache.Repeat, more, s.RepeatLast, more);
-    if (GlyphFor(s, image.Bytes[2 * i], fromSet).Length != 1 ||
-        repeat.size() >= static_cast<size_t>(more)) {
+    if (glyph.Length != 1 || repeat.size() >= static_cast<size_t>(more)) {
       ++i;
       continue;
     }

@@ -142,8 +142,7 @@ class Session:
     def text(self):
         """The pane's lines as text, without their trailing blanks."""
         captured = self._tmux("capture-pane", "-p", "-e", "-t", "0")
-        return ["".join(cell.char for cell in row[:len(PIECE.sub("", line))]).rstrip()
-                for row, line in zip(parse_screen(captured, 0), captured.split("\n"))]
+        return ["".join(cell.char for cell in row).rstrip() for row in parse_screen(captured, 0)]
 
     def screen(self):
         return parse_screen(self._tmux("capture-pane", "-p", "-e", "-N", "-t", "0"), self.cols)

@@ -7,6 +7,7 @@
 #include "play/cursor.h"
 #include "play/layout.h"
 #include "rules/game_state.h"
+#include "rules/placement.h"
 #include "screen/drawing.h"
 #include "test_support.h"
 
@@ -197,6 +198,47 @@ TEST_F(TurnLoop, AGameEndsWithTheSlotAndTheGameOverBox) {
       blank.Bytes[2 * i + 1] = c.BlankAttr;
     }
     EXPECT_TRUE(SameScreen(blank));
+  }
+}
+
+// A tile that fits one cell alone still has a move: the game goes on.
+TEST_F(TurnLoop, ATileThatFitsOneCellAloneKeepsTheGameGoing) {
+  Keys.Type({'x'});
+  Keys.Type({'x'});
+  Keys.Type({27, 'y'});
+  int waits = 0;
+  bool over = false;
+  Keys.OnKeyWait = [&](MemoryBackend&) {
+    if (++waits == 1) {
+      // Every cell but the last holds the current tile: only the last fits it.
+      for (int16_t column = 1; column <= 12; ++column) {
+        for (int16_t row = 1; row <= 8; ++row)
+          Game.Board[column][row] = Game.Deck[Game.Piece];
+      }
+      Game.Board[12][8] = {};
+      ASSERT_EQ(CountLegalMoves(), 1);
+    }
+    if (CellText(35, 44, 9) == "Game Over!") over = true;
+  };
+  RunGame();
+  EXPECT_FALSE(over);
+  EXPECT_EQ(Keys.KeysLeft(), 0u);
+}
+
+// Each episode deals from the clock as it stands at its start.
+TEST_F(TurnLoop, EachEpisodeDealsFromTheClock) {
+  for (const uint64_t clock : {5u, 6u}) {
+    SCOPED_TRACE(testing::Message() << "clock " << clock);
+    Keys.Clock = clock;
+    std::vector<Tile> dealt;
+    Keys.OnKeyWait = [&](MemoryBackend&) {
+      if (dealt.empty()) dealt.assign(std::begin(Game.Deck), std::end(Game.Deck));
+    };
+    Keys.Type({27, 'y'});
+    RunGame();
+    SeedRandom();
+    ResetGame();
+    EXPECT_EQ(dealt, std::vector<Tile>(std::begin(Game.Deck), std::end(Game.Deck)));
   }
 }
 

@@ -208,6 +208,21 @@ TEST_F(Instructions, UpScrollsBackAndTypedLettersScrollToo) {
   EXPECT_EQ(rows.front(), 1);
 }
 
+// Two codes waiting at once are one key to the viewer: the second one
+// (the scan code of an extended key, or the later of two letters) is the
+// key it acts on.
+TEST_F(Instructions, OfTwoCodesReadTogetherTheSecondIsTheKey) {
+  WriteFileBytes(InstructionFileName, Lines(25));
+  LoadInstructions();
+  Keys.TypeAhead({'x', 'P'});
+  Keys.Type({'x', 27});
+  std::vector<int> rows;
+  Keys.OnKeyWait = NoteRows(rows);
+  ShowInstructions();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 2);
+}
+
 // Scrolling moves columns 12 to 69 alone: the frame, the fill left of the
 // text and whatever a long line wrote past the frame stay where they are.
 TEST_F(Instructions, ScrollingMovesOnlyTheColumnsInsideTheFrame) {

@@ -146,10 +146,14 @@ TEST_F(BoardCursor, AClickMovesTheFrameAndASecondOnePlaces) {
   Keys.Click(ClickX(9) - 1, ClickY(2));  // anywhere inside the same cell
   SelectCell();
   EXPECT_TRUE(Cursor.PlaceRequested);
-  Keys.Click(ClickX(9) + 2, ClickY(2));  // on the grid line: no cell
-  SelectCell();
-  EXPECT_FALSE(Cursor.PlaceRequested);
-  EXPECT_EQ(Cursor.CursorCol, 9);
+  for (const auto& [x, y] : {std::pair{ClickX(9) + 2, ClickY(2)}, {ClickX(9), ClickY(2) + 1}}) {
+    SCOPED_TRACE(testing::Message() << "a click on the grid line at " << x << ", " << y);
+    Keys.Click(x, y);
+    SelectCell();
+    EXPECT_FALSE(Cursor.PlaceRequested);
+    EXPECT_EQ(Cursor.CursorCol, 9);
+    EXPECT_EQ(Cursor.CursorRow, 2);
+  }
 }
 
 TEST_F(BoardCursor, OnlyAClickArrivingAsItsPairActs) {

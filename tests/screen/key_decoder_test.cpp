@@ -95,7 +95,7 @@ TEST(KeyDecoder, KeysTypedTogetherKeepTheirOrderButABreakGoesFirst) {
   EXPECT_EQ(KeyCodesFromTerminal("xterm-256color", "\x1b[19~x\x1b[3~\x03\xe2\x82\xac"), want);
 }
 
-TEST(KeyDecoder, FunctionKeysWithModifiersFollowTheXtermNumbering) {
+TEST(KeyDecoder, KeysByNameGiveThePCsScanCodesModifiersByTheXtermNumbering) {
   const struct {
     const char* Name;
     int ScanCode;
@@ -105,7 +105,8 @@ TEST(KeyDecoder, FunctionKeysWithModifiersFollowTheXtermNumbering) {
       {"KEY_F(37)", 0x5E},      {"KEY_F(49)", 0x68}, {"KEY_F(60)", 0x8C}, {"KEY_F(64)", UnknownKey},
       {"KEY_F(0)", UnknownKey}, {"kUP", 0x48},       {"kUP3", 0x98},      {"kHOM5", 0x77},
       {"kNXT7", 0x76},          {"kRIT4", 0x9D},     {"KEY_SDC", 0x53},   {"KEY_HELP", UnknownKey},
-      {"kDN9", UnknownKey},     {"", UnknownKey},
+      {"kDN9", UnknownKey},     {"", UnknownKey},    {"KEY_A1", 0x47},    {"KEY_A3", 0x49},
+      {"KEY_C1", 0x4F},         {"KEY_C3", 0x51},    {"KEY_B2", 0x4C},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -6,19 +6,19 @@
 namespace {
 
 void PlayChime() {
-  for (int16_t k = 1; k <= 8; ++k) {
-    StartTone(static_cast<int16_t>(500 + 60 * k));
-    Pause(8);
+  for (const int16_t hz : ChimeHz) {
+    StartTone(hz);
+    Pause(ChimeToneMs);
   }
   StopTone();
 }
 
 void PlayBuzz() {
-  for (int i = 0; i < 20; ++i) {
-    StartTone(100);
-    Pause(3);
+  for (int16_t i = 0; i < BuzzBursts; ++i) {
+    StartTone(BuzzHz);
+    Pause(BuzzBurstMs);
     StopTone();
-    Pause(3);
+    Pause(BuzzBurstMs);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "rules/game_state.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
+#include "screen/sound.h"
 
 namespace {
 
@@ -28,6 +29,16 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 }  // namespace
+
+std::vector<ToneEvent> TonesOf(std::initializer_list<int16_t> cues) {
+  ConsoleBackend* const game = Console.Backend;
+  MemoryBackend recorder;
+  Console.Backend = &recorder;
+  for (const int16_t cue : cues)
+    PlayCue(cue);
+  Console.Backend = game;
+  return recorder.Tones;
+}
 
 void GameTest::SetUp() {
   ResetProgramState();

@@ -51,6 +51,10 @@ GoldenScreen LoadGolden(const std::string& name);
 // Compares the image with a fixture line by line; the failure names the line.
 void ExpectScreen(const GoldenScreen& golden);
 
+// The tone events that the cues make one after another on the memory
+// backend, so that a test can say "one chime" without counting its tones.
+std::vector<ToneEvent> TonesOf(std::initializer_list<int16_t> cues);
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 // A score file of the given entries, in the file's own layout.

@@ -121,11 +121,11 @@ TEST_F(Commands, QuestionsTakeYAndNInEitherCaseAndNothingElse) {
     ConfirmQuit();
     EXPECT_EQ(Flags.QuitRequested, c.Yes);
     EXPECT_EQ(Cursor.LastKey, c.Yes ? 'Y' : 'N');
-    EXPECT_EQ(Keys.Tones.size(), 17u);  // one chime, and only one
+    EXPECT_EQ(Keys.Tones, TonesOf({Chime}));  // one chime, and only one
     for (int code : c.Codes)
       Keys.Type({code});
     EXPECT_EQ(AskPlayAgain(), c.Yes);
-    EXPECT_EQ(Keys.Tones.size(), 17u);
+    EXPECT_EQ(Keys.Tones, TonesOf({Chime}));
   }
 }
 
@@ -138,7 +138,7 @@ TEST_F(Commands, QuestionsChimeOnceTheQuestionIsShown) {
   ConfirmQuit();
   Keys.Type({'y'});
   ConfirmNewGame();
-  ASSERT_EQ(shownAtTones.size(), 16u);
+  ASSERT_EQ(shownAtTones.size(), 2 * std::size(ChimeHz));  // every tone of both chimes
   for (const std::string& shown : shownAtTones)
     EXPECT_EQ(shown, "Are you sure? (Y/N)");
 }
@@ -167,11 +167,11 @@ TEST_F(Commands, QuestionsChimeEvenWithSoundOff) {
   Flags.NewGameConfirmed = true;
   ConfirmNewGame();
   EXPECT_FALSE(Flags.NewGameConfirmed);
-  EXPECT_EQ(Keys.Tones.size(), 34u);
+  EXPECT_EQ(Keys.Tones, TonesOf({Chime, Chime}));
   Keys.OnKeyWait = ExpectPlayAgainWindow;
   Keys.Type({'y'});
   EXPECT_TRUE(AskPlayAgain());
-  EXPECT_EQ(Keys.Tones.size(), 34u);
+  EXPECT_EQ(Keys.Tones, TonesOf({Chime, Chime}));
 }
 
 TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {

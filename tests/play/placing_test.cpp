@@ -7,6 +7,7 @@
 #include "play/play_screen.h"
 #include "rules/game_state.h"
 #include "rules/placement.h"
+#include "screen/sound.h"
 #include "test_support.h"
 
 namespace {
@@ -57,12 +58,12 @@ TEST_F(Placing, RefusalBuzzesAndChangesNothing) {
   PlaceTile();
   EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
   EXPECT_TRUE(SameScreen(screen));
-  EXPECT_EQ(Keys.Tones.size(), 80u);
+  EXPECT_EQ(Keys.Tones, TonesOf({Buzz}));
   Flags.SoundOn = false;
   PlaceTile();
   Game.Board[6][3] = None;
   PlaceTile();
-  EXPECT_EQ(Keys.Tones.size(), 80u);  // silent with sound off
+  EXPECT_EQ(Keys.Tones, TonesOf({Buzz}));  // silent with sound off
   EXPECT_EQ(Game.Piece, 2);
 }
 

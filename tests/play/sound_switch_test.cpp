@@ -2,6 +2,7 @@
 #include "play/sound_switch.h"
 
 #include "app/flags.h"
+#include "screen/sound.h"
 #include "test_support.h"
 
 namespace {
@@ -20,9 +21,9 @@ TEST_F(SoundSwitch, TurnsOffSilentlyAndOnWithAChimeBeforeTheLabel) {
   EXPECT_TRUE(Flags.SoundOn);
   EXPECT_EQ(CellText(8, 19, 14), "F2 Sound Off");
   EXPECT_EQ(AttrAt(19, 14), 0x3F);
-  EXPECT_EQ(Keys.Tones.size(), 17u);
+  EXPECT_EQ(Keys.Tones, TonesOf({Chime}));
   // The chime sounds while the label still offers to switch sound on.
-  EXPECT_EQ(labelsAtTones, std::vector<std::string>(8, "F2 Sound On "));
+  EXPECT_EQ(labelsAtTones, std::vector<std::string>(std::size(ChimeHz), "F2 Sound On "));
 }
 
 }  // namespace

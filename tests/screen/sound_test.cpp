@@ -9,12 +9,14 @@ using Sound = GameTest;
 
 TEST_F(Sound, ChimeRisesThroughEightTonesWithoutAGap) {
   PlayCue(Chime);
-  std::vector<ToneEvent> expected;
-  for (int k = 1; k <= 8; ++k) {
-    expected.push_back({ToneEvent::Start, 500 + 60 * k});
-    expected.push_back({ToneEvent::Pause, 8});
-  }
-  expected.push_back({ToneEvent::Stop, 0});
+  const std::vector<ToneEvent> expected = {
+      {ToneEvent::Start, 560}, {ToneEvent::Pause, 8},   {ToneEvent::Start, 620},
+      {ToneEvent::Pause, 8},   {ToneEvent::Start, 680}, {ToneEvent::Pause, 8},
+      {ToneEvent::Start, 740}, {ToneEvent::Pause, 8},   {ToneEvent::Start, 800},
+      {ToneEvent::Pause, 8},   {ToneEvent::Start, 860}, {ToneEvent::Pause, 8},
+      {ToneEvent::Start, 920}, {ToneEvent::Pause, 8},   {ToneEvent::Start, 980},
+      {ToneEvent::Pause, 8},   {ToneEvent::Stop, 0},
+  };
   EXPECT_EQ(Keys.Tones, expected);
   EXPECT_EQ(Keys.PausedMs, 64);
 }

@@ -113,8 +113,8 @@ TEST_F(Ending, WriteProtectedAtTheEndIsReportedAndTheOldFileStays) {
   EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
 }
 
-// Where the Part would say only "Goodbye!", a full disk is reported too: a
-// save that failed is never passed off as one that succeeded.
+// A full disk is reported before "Goodbye!": a save that failed is never
+// passed off as one that succeeded.
 TEST_F(Ending, FullDiskAtTheEndIsReportedAndTheOldFileStays) {
   WithFiles(true, true);
   InjectFileFault(FileStep::Write, {0, ENOSPC, 1});     // no room for a second file

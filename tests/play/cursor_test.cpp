@@ -30,11 +30,14 @@ TEST_F(BoardCursor, KeysMoveAndWrapEachAxisOnItsOwn) {
     int16_t FromCol, FromRow, ToCol, ToRow;
   };
   const Case cases[] = {
-      {0x4D, true, 12, 3, 1, 3}, {0x4B, true, 1, 3, 12, 3}, {0x48, true, 5, 1, 5, 8},
-      {0x50, true, 5, 8, 5, 1},  {0x47, true, 1, 1, 12, 8}, {0x51, true, 12, 8, 1, 1},
-      {0x49, true, 5, 1, 6, 8},  {0x4F, true, 1, 4, 12, 5}, {'H', false, 3, 3, 3, 2},
-      {'G', false, 3, 3, 2, 2},  {'Q', false, 3, 3, 4, 4},  {'h', false, 3, 3, 3, 3},
-      {'5', false, 3, 3, 3, 3},  {0x52, true, 3, 3, 3, 3},  {';', false, 3, 3, 3, 3},
+      {Key::Right, true, 12, 3, 1, 3}, {Key::Left, true, 1, 3, 12, 3},
+      {Key::Up, true, 5, 1, 5, 8},     {Key::Down, true, 5, 8, 5, 1},
+      {Key::Home, true, 1, 1, 12, 8},  {Key::PgDn, true, 12, 8, 1, 1},
+      {Key::PgUp, true, 5, 1, 6, 8},   {Key::End, true, 1, 4, 12, 5},
+      {'H', false, 3, 3, 3, 2},        {'G', false, 3, 3, 2, 2},
+      {'Q', false, 3, 3, 4, 4},        {'h', false, 3, 3, 3, 3},
+      {'5', false, 3, 3, 3, 3},        {0x52, true, 3, 3, 3, 3} /* Insert */,
+      {';', false, 3, 3, 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -62,7 +65,7 @@ TEST_F(BoardCursor, EnterSpaceAndEscAreTakenAsTheyArrive) {
   EXPECT_EQ(Cursor.LastKey, ' ');
   MoveFrom(4, 4);
   EXPECT_FALSE(Cursor.PlaceRequested);
-  EXPECT_EQ(Cursor.LastKey, 0x41);  // Esc acts as F7
+  EXPECT_EQ(Cursor.LastKey, Key::F7);  // Esc acts as F7
   EXPECT_EQ(Cursor.CursorCol, 4);
   // Of two keys typed ahead the first is dropped.
   Keys.TypeAhead({13, 'P'});
@@ -82,13 +85,13 @@ void ExpectFrameAtSixFour(MemoryBackend&) {
 TEST_F(BoardCursor, FrameShowsOnlyDuringTheWaitAndLeavesTheGridWhole) {
   const GoldenScreen golden = LoadGolden("play_screen.golden");
   Keys.OnKeyWait = ExpectFrameAtSixFour;
-  Keys.TypeExtended(0x4D);
+  Keys.TypeExtended(Key::Right);
   SelectCell();
   Keys.OnKeyWait = nullptr;
   ExpectScreen(golden);
   // Round the whole board, over every junction of the grid and its edges.
   for (int i = 0; i < 96 + 12; ++i)
-    Keys.TypeExtended(i % 9 == 8 ? 0x51 : 0x4D);
+    Keys.TypeExtended(i % 9 == 8 ? Key::PgDn : Key::Right);
   for (int i = 0; i < 96 + 12; ++i)
     SelectCell();
   ExpectScreen(golden);
@@ -121,8 +124,8 @@ TEST_F(BoardCursor, HintsMarkEveryLegalCellUntilTheNextKey) {
 
 TEST_F(BoardCursor, AnExtendedKeyThatEndsTheHintsStillActs) {
   WriteStartFiles();
-  Keys.TypeExtended(0x3E);  // F4
-  Keys.TypeExtended(0x4D);  // Right ends the hints, then moves the cursor
+  Keys.TypeExtended(Key::F4);
+  Keys.TypeExtended(Key::Right);  // Right ends the hints, then moves the cursor
   Keys.Type({'A', 'Y'});
   RunGame();
   EXPECT_EQ(Cursor.CursorCol, 7);
@@ -191,9 +194,9 @@ TEST_F(BoardCursor, OnlyAClickArrivingAsItsPairActs) {
 
 TEST_F(BoardCursor, AClickThatClosesAWindowPlacesNothing) {
   WriteStartFiles();
-  Keys.TypeExtended(0x40);           // F6: the score table
+  Keys.TypeExtended(Key::F6);        // the score table
   Keys.Click(ClickX(6), ClickY(4));  // closes it, on the cursor's cell
-  Keys.TypeExtended(0x3E);           // F4: the hints
+  Keys.TypeExtended(Key::F4);        // the hints
   Keys.Click(ClickX(6), ClickY(4));  // ends them
   Keys.Type({'x'});
   Keys.Type({'A', 'Y'});

@@ -69,6 +69,29 @@ TEST_F(ScoreFile, SaveWritesTwentyRecordsWithZerosAfterEachText) {
   EXPECT_EQ(Points(10), 32767);
 }
 
+// Two entries of one run, the second ranked above the first, both reach a
+// table another game saved in the meantime, each by its own points.
+TEST_F(ScoreFile, EveryEntryOfARunIsMergedIntoAnotherGamesSave) {
+  WriteFileBytes(ScoreFileName, UniformTable("nobody", "0"));
+  LoadScores();
+  for (const auto& [name, points] : {std::pair{"Ann\r", 50}, {"Bea\r", 80}}) {
+    Game.Score = static_cast<int16_t>(points);
+    Keys.TypeText(name);
+    Keys.Type({'x'});  // closes the table
+    RecordHighScore();
+  }
+  std::vector<std::pair<std::string, std::string>> theirs(10, {"nobody", "0"});
+  theirs[0] = {"Cy", "60"};
+  WriteFileBytes(ScoreFileName, ScoreFileBytes(theirs));
+  SaveScores();
+  LoadScores();
+  EXPECT_EQ(Name(1), "Bea");
+  EXPECT_EQ(Name(2), "Cy");
+  EXPECT_EQ(Name(3), "Ann");
+  EXPECT_EQ(Points(3), 50);
+  EXPECT_EQ(Name(4), "nobody");
+}
+
 TEST_F(ScoreFile, DecimalTextsReadAsTheFileMayHoldThem) {
   struct Case {
     const char* Text;

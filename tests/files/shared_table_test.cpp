@@ -88,19 +88,27 @@ TEST_F(SharedFolder, ASaveRanksItsEntryIntoTheTableAnotherPlayerSaved) {
   WriteFileBytes(Table, UniformTable("nobody", "0"));
   Share();
   LoadScores();
-  WriteFileBytes(Table, ScoreFileBytes({{"Cy", "40"}, {"nobody", "0"}, {"nobody", "0"},
-                                        {"nobody", "0"}, {"nobody", "0"}, {"nobody", "0"},
-                                        {"nobody", "0"}, {"nobody", "0"}, {"nobody", "0"},
+  WriteFileBytes(Table, ScoreFileBytes({{"Cy", "40"},
+                                        {"nobody", "0"},
+                                        {"nobody", "0"},
+                                        {"nobody", "0"},
+                                        {"nobody", "0"},
+                                        {"nobody", "0"},
+                                        {"nobody", "0"},
+                                        {"nobody", "0"},
+                                        {"nobody", "0"},
                                         {"nobody", "0"}}));
   AssignText(HighScoreTable.Entries[1].Name, "Ann");
   HighScoreTable.Entries[1].Points = 30;
   ScoreFile.MadeThisRun[1] = true;
   SaveScores();
   const std::string table = ReadFileBytes(Table);
-  EXPECT_EQ(table.substr(0, 3), "\x02"
-                                "Cy");
-  EXPECT_EQ(table.substr(512, 4), "\x03"
-                                  "Ann");
+  EXPECT_EQ(table.substr(0, 3),
+            "\x02"
+            "Cy");
+  EXPECT_EQ(table.substr(512, 4),
+            "\x03"
+            "Ann");
 }
 
 // Not even the player's own link is followed in the shared folder.
@@ -137,6 +145,7 @@ TEST_F(SharedFolder, AFolderThatCannotServeIsRefusedWithItsReason) {
   WriteFileBytes(Table, UniformTable("Old", "55"));
   chmod(Table.c_str(), 0644);
   chmod(Shared.c_str(), 0755);
+  chmod(Folder.c_str(), 0755);  // the folder opens: the table itself refuses
   const pid_t child = fork();
   if (child == 0) {
     if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(99);

@@ -15,13 +15,20 @@
 #ifndef TESSARIN_INSTALLED_INS
 #error "the build sets TESSARIN_INSTALLED_INS to the installed instruction file"
 #endif
+#ifndef TESSARIN_SHARED_DIR
+#error "the build sets TESSARIN_SHARED_DIR to the machine's shared score folder"
+#endif
+
+bool SharedTableChosen = false;
 
 namespace {
 
 constexpr int StatusUsage = 2;
 constexpr int OptionVersion = 0x100;  // a long option with no short form
+constexpr int OptionShared = 0x101;
 
-constexpr const char* UsageLine = "Usage: tessarin [--dir DIR] [-h | --help] [--version]\n";
+constexpr const char* UsageLine =
+    "Usage: tessarin [--dir DIR | --shared] [-h | --help] [--version]\n";
 
 constexpr const char* HelpText =
     "Place 72 tiles by letter and colour on a 12 x 8 board.\n"
@@ -29,6 +36,10 @@ constexpr const char* HelpText =
     "Options:\n"
     "  --dir DIR    keep the score file in DIR and read the instruction file\n"
     "               from there (default: $TESSARIN_DIR, else the current folder)\n"
+    "  --shared     keep the score file in the table every player of the machine\n"
+    "               shares, " TESSARIN_SHARED_DIR
+    "/tessarin.scr\n"
+    "               (also TESSARIN_SHARED=1)\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -47,6 +58,7 @@ constexpr const char* HelpText =
 const option LongOptions[] = {
     {"dir", required_argument, nullptr, 'd'},
     {"help", no_argument, nullptr, 'h'},
+    {"shared", no_argument, nullptr, OptionShared},
     {"version", no_argument, nullptr, OptionVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -86,7 +98,7 @@ int EnterGameFolder(const char* folder, const char* namedBy) {
 
 int TakeCommandLine(int argc, char* argv[]) {
   const char* folder = nullptr;
-  bool help = false, version = false;
+  bool help = false, version = false, shared = false;
   opterr = 0;  // the problems are told in the game's own words
   for (;;) {
     const int option = getopt_long(argc, argv, ":h", LongOptions, nullptr);
@@ -100,6 +112,9 @@ int TakeCommandLine(int argc, char* argv[]) {
         break;
       case OptionVersion:
         version = true;
+        break;
+      case OptionShared:
+        shared = true;
         break;
       case ':':
         return Refuse("a folder must follow", OffendingArgument(argv));
@@ -117,6 +132,17 @@ int TakeCommandLine(int argc, char* argv[]) {
     std::fputs("tessarin " TESSARIN_VERSION "\n", stdout);
     return 0;
   }
+  // The shared table has a folder of its own, which no option names.
+  const char* sharedBy = shared ? "--shared" : nullptr;
+  const char* fromShared = std::getenv("TESSARIN_SHARED");
+  if (sharedBy == nullptr && fromShared != nullptr && std::strcmp(fromShared, "1") == 0)
+    sharedBy = "TESSARIN_SHARED=1";
+  if (sharedBy != nullptr && folder != nullptr) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, " (--dir) with %s", sharedBy);
+    return Refuse("cannot use the folder", folder, detail);
+  }
+  SharedTableChosen = sharedBy != nullptr;
   if (folder != nullptr) return EnterGameFolder(folder, "--dir");
   const char* fromEnvironment = std::getenv("TESSARIN_DIR");
   if (fromEnvironment != nullptr && fromEnvironment[0] != '\0')

@@ -7,3 +7,7 @@
 // after printing the help, the version, or one line naming the problem and
 // the usage line. Draws nothing and touches no file.
 int TakeCommandLine(int argc, char* argv[]);
+
+// Set by TakeCommandLine when the score file is to be the machine's shared
+// table (--shared, or TESSARIN_SHARED=1), which takes no game folder.
+extern bool SharedTableChosen;

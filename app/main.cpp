@@ -9,11 +9,15 @@
 #include "app/exit_handler.h"
 #include "app/program.h"
 #include "files/instructions.h"
+#include "files/shared_table.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 
 #ifndef TESSARIN_INSTALLED_INS
 #error "the build sets TESSARIN_INSTALLED_INS to the installed instruction file"
+#endif
+#ifndef TESSARIN_SHARED_DIR
+#error "the build sets TESSARIN_SHARED_DIR to the machine's shared score folder"
 #endif
 #ifndef TESSARIN_INS_FROM_BINARY
 #error "the build sets TESSARIN_INS_FROM_BINARY to the instruction file relative to the binary"
@@ -40,11 +44,31 @@ void FindInstalledInstructions() {
     AddInstalledInstructionFile(besideBinary);
 }
 
+// The shared table, when chosen: its folder opened once, and the games
+// group kept (aside) for it alone. Answers -1 when the game is to start,
+// else the exit status after one line saying why the table cannot be used.
+int TakeSharedTable() {
+  if (!SharedTableChosen) {
+    GiveUpGameGroup();
+    return -1;
+  }
+  const int error = UseSharedFolder(TESSARIN_SHARED_DIR);
+  if (error == 0) return -1;
+  std::fprintf(stderr, "tessarin: cannot use the shared table in '%s': %s\n", TESSARIN_SHARED_DIR,
+               std::strerror(error));
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The games group of a setgid binary serves the shared table alone: set
+  // aside before anything else, and given up for good unless it is chosen.
+  SetGameGroupAside();
   const int answered = TakeCommandLine(argc, argv);
   if (answered >= 0) return answered;
+  const int refused = TakeSharedTable();
+  if (refused >= 0) return refused;
   FindInstalledInstructions();
   UseBackend(&TheTerminal());
   const int status = ProgramEntry();

@@ -12,6 +12,7 @@
 #include "files/high_scores.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
+#include "files/shared_table.h"
 #include "play/cursor.h"
 #include "play/layout.h"
 #include "play/placing.h"
@@ -127,4 +128,5 @@ void ResetProgramState() {
   SavedScreen = {};
   ResetExitHandler();
   ClearFileFaults();
+  StopSharingScores();
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/fatal_error.h"
+#include "files/shared_table.h"
 
 namespace {
 
@@ -49,12 +50,34 @@ bool FaultNow(FileStep step, int& error) {
 }
 
 int SysOpen(FileStep step, const char* path, int flags, mode_t mode) {
+  return SysOpenAt(step, AT_FDCWD, path, flags, mode);
+}
+
+int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode) {
   int error = 0;
   if (FaultNow(step, error)) {
     errno = error;
     return -1;
   }
-  return ::open(path, flags, mode);
+  return OpenIn(folder, path, flags, mode);
+}
+
+int OpenIn(int folder, const char* path, int flags, mode_t mode) {
+  if (IsSharedFolder(folder)) flags |= O_NOFOLLOW;
+  const GameGroupHeld group(folder);
+  return ::openat(folder, path, flags, mode);
+}
+
+int SysRenameAt(int folder, const char* from, const char* to) {
+  return SysCall(FileStep::Rename, [&] {
+    const GameGroupHeld group(folder);
+    return ::renameat(folder, from, folder, to);
+  });
+}
+
+void RemoveIn(int folder, const char* path) {
+  const GameGroupHeld group(folder);
+  ::unlinkat(folder, path, 0);
 }
 
 ssize_t SysRead(int fd, void* buffer, size_t size) {
@@ -163,7 +186,7 @@ void FolderOf(const char* path, FilePath& folder) {
   }
 }
 
-DataFile OpenForReading(const char* name, const char* path, bool alsoWriting) {
+DataFile OpenForReading(const char* name, const char* path, bool alsoWriting, int folder) {
   DataFile file;
   file.Name = name;
   file.Reading = true;
@@ -171,7 +194,7 @@ DataFile OpenForReading(const char* name, const char* path, bool alsoWriting) {
   // game before fstat has told it from a file.
   const int flags = (alsoWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   do {
-    file.Fd = SysOpen(FileStep::Open, path, flags, 0);
+    file.Fd = SysOpenAt(FileStep::Open, folder, path, flags, 0);
   } while (file.Fd < 0 && errno == EINTR);
   if (file.Fd < 0) FailReading(file, errno);
   struct stat status;

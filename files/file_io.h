@@ -2,6 +2,7 @@
 // tested as the call returns, and a failure raises a FatalError with its code
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -32,7 +33,10 @@ void ResolveOwnLinks(const char* name, bool reading, FilePath& path);
 // The folder a path lies in: "." for a bare name.
 void FolderOf(const char* path, FilePath& folder);
 
-DataFile OpenForReading(const char* name, const char* path, bool alsoWriting);
+// `folder` is the descriptor `path` is taken in: the game folder (AT_FDCWD)
+// or, for the shared score file, the shared folder.
+DataFile OpenForReading(const char* name, const char* path, bool alsoWriting,
+                        int folder = AT_FDCWD);
 // Reads one whole record; a file that ends first raises 100.
 void ReadRecord(DataFile& file, Record& record);
 // Reads up to size bytes; 0 at the end of the file.
@@ -83,6 +87,12 @@ void ClearFileFaults();
 // The system calls under the data files, each answering as the system does
 // or failing as a test asked.
 int SysOpen(FileStep step, const char* path, int flags, mode_t mode);
+// The same for a name in `folder`, and with no fault: in the shared folder
+// with the games group held for the call alone, and never through a link.
+int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode);
+int OpenIn(int folder, const char* path, int flags, mode_t mode);
+int SysRenameAt(int folder, const char* from, const char* to);
+void RemoveIn(int folder, const char* path);
 ssize_t SysRead(int fd, void* buffer, size_t size);
 ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset);
 bool FaultNow(FileStep step, int& error);

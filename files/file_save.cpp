@@ -11,6 +11,7 @@
 
 #include "app/fatal_error.h"
 #include "files/file_io.h"
+#include "files/shared_table.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ int FlushAndClose(int fd) {
 // Makes a rename durable; a folder that cannot be flushed is no failure of
 // the save, whose file is whole either way.
 void FlushFolder(const char* path) {
+  if (ScoresShared()) {
+    ::fsync(ScoreFolder());
+    return;
+  }
   FilePath folder;
   FolderOf(path, folder);
   const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -65,7 +70,7 @@ mode_t OrdinaryMode() {
 // give them, then its permission bits (a change of owner can clear them).
 void KeepAttributes(int fd, const struct stat* old) {
   if (old == nullptr) {
-    ::fchmod(fd, OrdinaryMode());
+    ::fchmod(fd, ScoresShared() ? SharedTableMode : OrdinaryMode());
     return;
   }
   if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
@@ -84,8 +89,8 @@ int WriteBeside(const char* path, const struct stat* old, const uint8_t* bytes, 
     std::snprintf(temp, sizeof temp, "%s.%ld-%d", path, static_cast<long>(::getpid()),
                   ++NewFilesMade);
     do {
-      fd = SysOpen(FileStep::Create, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   0600);
+      fd = SysOpenAt(FileStep::Create, ScoreFolder(), temp,
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && (errno != EEXIST || tries == 100)) return errno;
   }
@@ -96,11 +101,9 @@ int WriteBeside(const char* path, const struct stat* old, const uint8_t* bytes, 
   } else {
     ::close(fd);
   }
-  if (error == 0 && SysCall(FileStep::Rename, [&] { return ::rename(temp, path); }) < 0) {
-    error = errno;
-  }
+  if (error == 0 && SysRenameAt(ScoreFolder(), temp, path) < 0) error = errno;
   if (error != 0) {
-    ::unlink(temp);
+    RemoveIn(ScoreFolder(), temp);
     return error;
   }
   FlushFolder(path);
@@ -137,8 +140,8 @@ int ReadyToRewrite(int fd, const struct stat& old, size_t size) {
 int RewriteInPlace(const char* path, const struct stat& old, const uint8_t* bytes, size_t size) {
   int fd;
   do {
-    fd =
-        SysOpen(FileStep::Open, path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    fd = SysOpenAt(FileStep::Open, ScoreFolder(), path,
+                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   int error = ReadyToRewrite(fd, old, size);
@@ -168,11 +171,14 @@ bool Refused(int error) {
 
 void ReplaceFileContents(const char* name, const char* path, const uint8_t* bytes, size_t size) {
   struct stat old;
-  const bool haveOld = ::lstat(path, &old) == 0;
+  const bool haveOld = ::fstatat(ScoreFolder(), path, &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (haveOld && S_ISLNK(old.st_mode)) throw FatalError{ErrorCode::ForeignLink, name, false};
   if (haveOld && !S_ISREG(old.st_mode)) throw FatalError{ErrorCode::NotPlainFile, name, false};
   int besideError = 0;
-  if (!haveOld || old.st_nlink == 1) {
+  // The shared table keeps the owner, group and mode the package gave it:
+  // it is always rewritten in place, never replaced.
+  const bool keepSharedTable = haveOld && ScoresShared();
+  if (!haveOld || (old.st_nlink == 1 && !keepSharedTable)) {
     besideError = WriteBeside(path, haveOld ? &old : nullptr, bytes, size);
     if (besideError == 0) return;
     if (!haveOld || !NoWayBeside(besideError)) {
@@ -195,7 +201,8 @@ FileLock::~FileLock() {
 
 void LockFile(const char* path, int waitMs, FileLock& lock) {
   for (int waited = 0; waited <= waitMs;) {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        OpenIn(ScoreFolder(), path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return;
     struct stat opened, named;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
@@ -205,7 +212,7 @@ void LockFile(const char* path, int waitMs, FileLock& lock) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Another game may have renamed a new file over this one while this
       // one waited: then the lock is taken again on the file there now.
-      if (::stat(path, &named) == 0 && named.st_dev == opened.st_dev &&
+      if (::fstatat(ScoreFolder(), path, &named, 0) == 0 && named.st_dev == opened.st_dev &&
           named.st_ino == opened.st_ino) {
         lock.Fd = fd;
         return;

@@ -9,6 +9,7 @@
 
 #include "app/flags.h"
 #include "files/file_io.h"
+#include "files/shared_table.h"
 
 HighScoreTableRecord HighScoreTable;
 ScoreFileRecord ScoreFile;
@@ -94,6 +95,17 @@ void WriteScoreFile(const char* path) {
   NoteTableAsInFile();
 }
 
+// The score file's name as the calls on it take it: the shared table by its
+// own name in the shared folder, where no link is followed; otherwise
+// through the player's own links.
+void ScoreFilePath(bool reading, FilePath& path) {
+  if (ScoresShared()) {
+    std::snprintf(path, sizeof path, "%s", ScoreFileName);
+  } else {
+    ResolveOwnLinks(ScoreFileName, reading, path);
+  }
+}
+
 int DigitValue(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
   if (!hex) return -1;
@@ -154,8 +166,8 @@ bool TableHasNewEntries() {
 void LoadScores() {
   Flags.ReadingInstructions = false;
   FilePath path;
-  ResolveOwnLinks(ScoreFileName, true, path);
-  DataFile file = OpenForReading(ScoreFileName, path, true);
+  ScoreFilePath(true, path);
+  DataFile file = OpenForReading(ScoreFileName, path, true, ScoreFolder());
   Record record;
   for (int16_t k = 1; k <= TableSize; ++k) {
     HighScoreEntry& entry = HighScoreTable.Entries[k];
@@ -171,7 +183,7 @@ void LoadScores() {
 void SaveScores() {
   Flags.ScoresSaved = true;
   FilePath path;
-  ResolveOwnLinks(ScoreFileName, false, path);
+  ScoreFilePath(false, path);
   FileLock lock;
   LockFile(path, ScoreFile.LockWaitMs, lock);
   HighScoreTableRecord onDisk;
@@ -188,6 +200,6 @@ void CreateDefaultScores() {
     HighScoreTable.Entries[k].Points = 0;
   }
   FilePath path;
-  ResolveOwnLinks(ScoreFileName, false, path);
+  ScoreFilePath(false, path);
   WriteScoreFile(path);
 }

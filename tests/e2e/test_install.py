@@ -19,7 +19,7 @@ with open(os.environ.get("TESSARIN_INS", "tessarin.ins"), "rb") as f:
 
 TITLE = "TESSARIN by Brennomark"
 HELP_TITLE = "TESSARIN - HOW TO PLAY"  # the shipped instruction file's first line
-USAGE = "Usage: tessarin [--dir DIR] [-h | --help] [--version]\n"
+USAGE = "Usage: tessarin [--dir DIR | --shared] [-h | --help] [--version]\n"
 
 
 def score_file(name, points):
@@ -71,6 +71,7 @@ class CommandLine(unittest.TestCase):
     def run_game(self, args, env=None, cwd=None):
         settings = dict(os.environ)
         settings.pop("TESSARIN_DIR", None)
+        settings.pop("TESSARIN_SHARED", None)
         settings.update(env or {})
         return subprocess.run([BINARY] + args, cwd=cwd, env=settings, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=10)
@@ -100,6 +101,14 @@ class CommandLine(unittest.TestCase):
              "tessarin: cannot use the folder 'no-such-folder' (TESSARIN_DIR)"),
             (["--dir", "no-such-folder"], {"TESSARIN_DIR": "."}, "err", 2,
              "tessarin: cannot use the folder 'no-such-folder' (--dir)"),
+            # The shared table has a folder of its own.
+            (["--shared", "--dir", "."], {}, "err", 2,
+             "tessarin: cannot use the folder '.' (--dir) with --shared\n" + USAGE),
+            (["--dir", ".", "--shared"], {"TESSARIN_SHARED": "0"}, "err", 2,
+             "tessarin: cannot use the folder '.' (--dir) with --shared\n"),
+            (["--dir", "."], {"TESSARIN_SHARED": "1"}, "err", 2,
+             "tessarin: cannot use the folder '.' (--dir) with TESSARIN_SHARED=1\n"),
+            (["--shared=yes"], {}, "err", 2, "tessarin: no value is taken by '--shared=yes'\n"),
         ]
         for args, env, stream, status, begins in cases:
             with self.subTest(args=args, env=env), Folder() as cwd:
@@ -132,7 +141,8 @@ class CommandLine(unittest.TestCase):
 
     def test_help_names_the_option_the_keys_and_the_files(self):
         out = self.run_game(["--help"]).stdout
-        for needle in ("--dir DIR", "TESSARIN_DIR", "--version", "F1 help", "tessarin.scr",
+        for needle in ("--dir DIR", "TESSARIN_DIR", "--shared", "TESSARIN_SHARED=1", "--version",
+                       "F1 help", "tessarin.scr",
                        "tessarin.ins", "Ctrl-C"):
             self.assertIn(needle, out)
 
@@ -225,7 +235,7 @@ class Package(unittest.TestCase):
             fields = line.split()
             files[fields[-1]] = (fields[0], fields[1])
         expected = {
-            "./usr/games/tessarin": "-rwxr-xr-x",
+            "./usr/games/tessarin": ("-rwxr-sr-x", "root/games"),
             "./usr/share/games/tessarin/tessarin.ins": "-rw-r--r--",
             "./usr/share/man/man6/tessarin.6.gz": "-rw-r--r--",
             "./usr/share/doc/tessarin/copyright": "-rw-r--r--",
@@ -233,7 +243,8 @@ class Package(unittest.TestCase):
         }
         for path, mode in expected.items():
             self.assertIn(path, files)
-            self.assertEqual(files[path], (mode, "root/root"), path)
+            self.assertEqual(files[path], mode if isinstance(mode, tuple) else (mode, "root/root"),
+                             path)
         regular = sorted(p for p, (mode, _) in files.items() if not mode.startswith("d"))
         self.assertEqual(regular, sorted(expected))
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -36,16 +37,19 @@ void FindInstalledInstructions() {
   char besideBinary[PATH_MAX];
   const int written =
       std::snprintf(besideBinary, sizeof besideBinary, "%s%s", binary, TESSARIN_INS_FROM_BINARY);
-  if (written > 0 && static_cast<size_t>(written) < sizeof besideBinary)
-    AddInstalledInstructionFile(besideBinary);
+  if (written <= 0 || static_cast<size_t>(written) >= sizeof besideBinary) return;
+  // Named without the "bin/../", as --help shows it, where it exists.
+  char resolved[PATH_MAX];
+  AddInstalledInstructionFile(::realpath(besideBinary, resolved) != nullptr ? resolved
+                                                                            : besideBinary);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  FindInstalledInstructions();  // before --help, which names the one found
   const int answered = TakeCommandLine(argc, argv);
   if (answered >= 0) return answered;
-  FindInstalledInstructions();
   UseBackend(&TheTerminal());
   const int status = ProgramEntry();
   if (ExitNote[0] != '\0') std::fprintf(stderr, "%s\n", ExitNote);

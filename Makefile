@@ -6,6 +6,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
 PACKAGE_BUILD ?= build-package
+# More CMake options for the package's build, such as its maintainer:
+# PACKAGE_FLAGS='-DTESSARIN_MAINTAINER="Jane Doe <jane@example.net>"'
+PACKAGE_FLAGS ?=
 
 # Compiler warnings are errors in CI (CI=true there, and .ci/run asks for it
 # outright), so that no new warning gets in. On a player's machine they
@@ -85,7 +88,8 @@ package:
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DTESSARIN_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
+	  $(PACKAGE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

@@ -333,7 +333,10 @@ class Package(unittest.TestCase):
             binary = os.path.join(root, "usr", "games", "tessarin")
             out = subprocess.run([binary, "--help"], cwd=cwd, capture_output=True, text=True)
             self.assertEqual(out.returncode, 0)
-            self.assertIn("/usr/share/games/tessarin/tessarin.ins\n", out.stdout)
+            # The copy a package installed on this machine comes first.
+            installed = "/usr/share/games/tessarin/tessarin.ins"
+            found = installed if os.path.exists(installed) else os.path.join(root, installed[1:])
+            self.assertIn("the installed %s\n" % found, out.stdout)
             check_desktop_files(self, os.path.join(root, "usr", "share"))
             shows_the_real_help(self, binary, cwd)
             self.assertEqual(game_files(cwd), ["tessarin.scr"])

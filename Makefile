@@ -6,6 +6,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
 PACKAGE_BUILD ?= build-package
+# More CMake options for the package's build, such as its maintainer:
+# PACKAGE_FLAGS='-DTESSARIN_MAINTAINER="Jane Doe <jane@example.net>"'
+PACKAGE_FLAGS ?=
 
 # Compiler warnings are errors in CI (CI=true there, and .ci/run asks for it
 # outright), so that no new warning gets in. On a player's machine they
@@ -73,13 +76,20 @@ bench: build
 
 # A Debian package, laid out as Debian installs games (the binary in
 # /usr/games, the data in /usr/share/games), built with Debian's hardening
-# flags: $(PACKAGE_BUILD)/tessarin_<version>_<arch>.deb.
-package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+# flags: $(PACKAGE_BUILD)/tessarin_<version>_<arch>.deb. Its files are
+# dated as Debian's tools date them, from the changelog's latest entry
+# unless SOURCE_DATE_EPOCH is set already, so that two builds of one
+# source give the same package.
+CHANGELOG_DATE = $(shell sed -n 's/^ -- .*  //p' data/changelog.in | head -n 1)
+package: export DEB_BUILD_MAINT_OPTIONS ?= hardening=+all
+package: export SOURCE_DATE_EPOCH ?= $(shell date -d '$(CHANGELOG_DATE)' +%s)
 package:
+	@test -n "$(CHANGELOG_DATE)" || { echo "data/changelog.in has no dated entry" >&2; exit 1; }
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DTESSARIN_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
+	  $(PACKAGE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

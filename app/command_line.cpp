@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/instructions.h"
+
 #ifndef TESSARIN_VERSION
 #error "the build sets TESSARIN_VERSION from the project version"
 #endif
@@ -52,8 +54,18 @@ constexpr const char* HelpText =
     "\n"
     "Files, in the game folder:\n"
     "  tessarin.scr  the ten best scores; created when missing\n"
-    "  tessarin.ins  the help text shown by F1; when the game folder has none,\n"
-    "                the installed " TESSARIN_INSTALLED_INS "\n";
+    "  tessarin.ins  the help text shown by F1; when the game folder has none,\n";
+
+// The installed copy named as the game would find it now, so that a tree
+// moved elsewhere names its own.
+void PrintInstalledInstructionFile() {
+  const char* found = InstalledInstructionFileFound();
+  if (found != nullptr)
+    std::printf("                the installed %s\n", found);
+  else
+    std::printf("                the installed copy; none is found at %s\n",
+                TESSARIN_INSTALLED_INS);
+}
 
 const option LongOptions[] = {
     {"dir", required_argument, nullptr, 'd'},
@@ -126,6 +138,7 @@ int TakeCommandLine(int argc, char* argv[]) {
   if (help) {
     std::fputs(UsageLine, stdout);
     std::fputs(HelpText, stdout);
+    PrintInstalledInstructionFile();
     return 0;
   }
   if (version) {

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -40,8 +41,11 @@ void FindInstalledInstructions() {
   char besideBinary[PATH_MAX];
   const int written =
       std::snprintf(besideBinary, sizeof besideBinary, "%s%s", binary, TESSARIN_INS_FROM_BINARY);
-  if (written > 0 && static_cast<size_t>(written) < sizeof besideBinary)
-    AddInstalledInstructionFile(besideBinary);
+  if (written <= 0 || static_cast<size_t>(written) >= sizeof besideBinary) return;
+  // Named without the "bin/../", as --help shows it, where it exists.
+  char resolved[PATH_MAX];
+  AddInstalledInstructionFile(::realpath(besideBinary, resolved) != nullptr ? resolved
+                                                                            : besideBinary);
 }
 
 // The shared table, when chosen: its folder opened once, and the games
@@ -65,11 +69,11 @@ int main(int argc, char* argv[]) {
   // The games group of a setgid binary serves the shared table alone: set
   // aside before anything else, and given up for good unless it is chosen.
   SetGameGroupAside();
+  FindInstalledInstructions();  // before --help, which names the one found
   const int answered = TakeCommandLine(argc, argv);
   if (answered >= 0) return answered;
   const int refused = TakeSharedTable();
   if (refused >= 0) return refused;
-  FindInstalledInstructions();
   UseBackend(&TheTerminal());
   const int status = ProgramEntry();
   if (ExitNote[0] != '\0') std::fprintf(stderr, "%s\n", ExitNote);

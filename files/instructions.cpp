@@ -1,6 +1,9 @@
 // instructions.cpp - loading the instruction file and the viewer
 #include "files/instructions.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "app/fatal_error.h"
@@ -84,6 +87,15 @@ void AddInstalledInstructionFile(const char* path) {
   if (length >= sizeof InstalledInstructions.Paths[0]) return;
   std::memcpy(InstalledInstructions.Paths[InstalledInstructions.Count], path, length + 1);
   ++InstalledInstructions.Count;
+}
+
+const char* InstalledInstructionFileFound() {
+  for (int16_t i = 0; i < InstalledInstructions.Count; ++i) {
+    struct stat status {};
+    if (::stat(InstalledInstructions.Paths[i], &status) == 0 || errno != ENOENT)
+      return InstalledInstructions.Paths[i];
+  }
+  return nullptr;
 }
 
 void LoadInstructions() {

@@ -32,6 +32,11 @@ extern InstalledInstructionsRecord InstalledInstructions;
 // Adds a path to the list; one that does not fit is left out.
 void AddInstalledInstructionFile(const char* path);
 
+// The installed copy the game reads when the game folder holds none: the
+// first in the list that exists, as LoadInstructions tries them; nullptr
+// when none does.
+const char* InstalledInstructionFileFound();
+
 // Reads the instruction file: lines end at CR (an LF right after it belongs
 // to the line end; any other LF is a character), the text ends at Ctrl-Z or
 // the end of the file, a line keeps its first 255 characters, and at most

@@ -1,11 +1,19 @@
 """test_install.py - the game as a player installs and starts it: the command
-line, the game folder, an installed copy and the Debian package."""
+line, the game folder, an installed copy, its menu entry and the Debian
+package, built twice."""
 
+import datetime
+import email.utils
 import os
+import re
 import shutil
+import struct
 import subprocess
+import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
+import zlib
 
 from tmux_session import Session
 
@@ -14,6 +22,7 @@ VERSION = os.environ.get("TESSARIN_VERSION", "")
 BUILD = os.environ.get("TESSARIN_BUILD", "")
 CMAKE = os.environ.get("TESSARIN_CMAKE", "cmake")
 PACKAGE = os.environ.get("TESSARIN_PACKAGE", "")
+SOURCE = os.environ.get("TESSARIN_SOURCE", "")
 with open(os.environ.get("TESSARIN_INS", "tessarin.ins"), "rb") as f:
     INSTRUCTIONS = f.read()
 
@@ -43,6 +52,48 @@ class Folder:
 
     def __exit__(self, *exc):
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        data = f.read(24)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", data[16:24])
+
+
+# The menu entry's files below share/, and what each must hold.
+DESKTOP_FILES = {
+    "applications/tessarin.desktop": "desktop",
+    "metainfo/tessarin.metainfo.xml": "metainfo",
+    "icons/hicolor/scalable/apps/tessarin.svg": "svg",
+    "icons/hicolor/48x48/apps/tessarin.png": (48, 48),
+    "icons/hicolor/128x128/apps/tessarin.png": (128, 128),
+}
+
+
+def check_desktop_file(test, full, kind):
+    """The entry and the metadata valid to their validators (where they are
+    installed), an icon of its folder's size."""
+    test.assertTrue(os.path.isfile(full), full)
+    if kind == "desktop" and shutil.which("desktop-file-validate"):
+        result = subprocess.run(["desktop-file-validate", full], capture_output=True, text=True)
+        test.assertEqual((result.returncode, result.stdout), (0, ""))
+    elif kind == "metainfo" and shutil.which("appstreamcli"):
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", full],
+                                capture_output=True, text=True)
+        test.assertEqual(result.returncode, 0, result.stdout)
+    elif kind == "svg":
+        root = ElementTree.parse(full).getroot()
+        test.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+    elif isinstance(kind, tuple):
+        test.assertEqual(png_size(full), kind)
+
+
+def check_desktop_files(test, share):
+    """The menu entry, its metadata and icons below share."""
+    for path, kind in DESKTOP_FILES.items():
+        with test.subTest(path):
+            check_desktop_file(test, os.path.join(share, path), kind)
 
 
 def quit_game(s):
@@ -207,6 +258,7 @@ class Installed(unittest.TestCase):
             for path in ("share/tessarin/tessarin.ins", "share/man/man6/tessarin.6.gz",
                          "share/doc/tessarin/copyright"):
                 self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
+            check_desktop_files(self, os.path.join(prefix, "share"))
             with open(os.path.join(prefix, "share/tessarin/tessarin.ins"), "rb") as f:
                 self.assertEqual(f.read(), INSTRUCTIONS)
             version = subprocess.run([binary, "--version"], cwd=cwd, capture_output=True,
@@ -215,12 +267,34 @@ class Installed(unittest.TestCase):
             shows_the_real_help(self, binary, cwd)
             self.assertEqual(game_files(cwd), ["tessarin.scr"])
 
+    def test_help_names_the_copy_the_tree_holds_where_it_is_now(self):
+        with Folder() as top, Folder() as cwd:
+            first, moved = os.path.join(top, "first"), os.path.join(top, "moved-later")
+            subprocess.run([CMAKE, "--install", BUILD, "--prefix", first], check=True,
+                           capture_output=True)
+            configured = re.search(r"/\S*tessarin\.ins", subprocess.run(
+                [BINARY, "--help"], capture_output=True, text=True).stdout)
+            if configured and os.path.exists(configured.group(0)):
+                self.skipTest("a copy is installed where the build puts it: --help names that")
+            for tree in (first, moved):
+                if tree == moved:
+                    os.rename(first, moved)
+                out = subprocess.run([os.path.join(tree, "bin", "tessarin"), "--help"], cwd=cwd,
+                                     capture_output=True, text=True).stdout
+                self.assertIn("the installed %s\n" % os.path.join(tree, "share", "tessarin",
+                                                                   "tessarin.ins"), out)
+                self.assertEqual(out.count(top), 1, out)
+
     def test_the_manual_page_carries_the_version_and_the_installed_paths(self):
         man = subprocess.run(["gzip", "-dc", os.path.join(BUILD, "tessarin.6.gz")], check=True,
                              capture_output=True, text=True).stdout
         self.assertIn('.TH TESSARIN 6 2026-12-22 "tessarin %s"' % VERSION, man)
-        for needle in ("TESSARIN_DIR", "ESCDELAY", "Ctrl-C", "EXIT STATUS", "\\-\\-dir"):
+        for needle in ("TESSARIN_DIR", "ESCDELAY", "Ctrl-C", "EXIT STATUS", "\\-\\-dir",
+                       ".SH FILES", ".SH BUGS", ".SH AUTHORS", ".SH SEE ALSO",
+                       "/share/applications/tessarin.desktop"):
             self.assertIn(needle, man)
+        bugs = man[man.index(".SH BUGS"):man.index(".SH AUTHORS")]
+        self.assertRegex(bugs, r"Report bugs by e-mail to\n\.BR \"[^\"]*<[^@>]+@[^>]+>\"")
         self.assertNotRegex(man, r"@[A-Z_]+@")  # every placeholder was filled in
         self.assertIn("/share/tessarin/tessarin.ins", man)
 
@@ -241,12 +315,17 @@ class Package(unittest.TestCase):
             "./usr/share/doc/tessarin/copyright": "-rw-r--r--",
             "./usr/share/doc/tessarin/changelog.gz": "-rw-r--r--",
         }
+        expected.update({"./usr/share/" + path: "-rw-r--r--" for path in DESKTOP_FILES})
         for path, mode in expected.items():
             self.assertIn(path, files)
             self.assertEqual(files[path], mode if isinstance(mode, tuple) else (mode, "root/root"),
                              path)
         regular = sorted(p for p, (mode, _) in files.items() if not mode.startswith("d"))
         self.assertEqual(regular, sorted(expected))
+        members = subprocess.run(["ar", "t", PACKAGE], check=True, capture_output=True,
+                                 text=True).stdout.split()
+        self.assertEqual(members[0], "debian-binary")
+        self.assertEqual(members[2], "data.tar.xz")
 
     def test_the_control_fields(self):
         def field(name):
@@ -265,7 +344,11 @@ class Package(unittest.TestCase):
             binary = os.path.join(root, "usr", "games", "tessarin")
             out = subprocess.run([binary, "--help"], cwd=cwd, capture_output=True, text=True)
             self.assertEqual(out.returncode, 0)
-            self.assertIn("/usr/share/games/tessarin/tessarin.ins", out.stdout)
+            # The copy a package installed on this machine comes first.
+            installed = "/usr/share/games/tessarin/tessarin.ins"
+            found = installed if os.path.exists(installed) else os.path.join(root, installed[1:])
+            self.assertIn("the installed %s\n" % found, out.stdout)
+            check_desktop_files(self, os.path.join(root, "usr", "share"))
             shows_the_real_help(self, binary, cwd)
             self.assertEqual(game_files(cwd), ["tessarin.scr"])
 
@@ -276,6 +359,136 @@ class Package(unittest.TestCase):
         tags = [l for l in result.stdout.splitlines() if l[:2] in ("E:", "W:", "I:")]
         self.assertEqual(tags, [])
         self.assertEqual(result.returncode, 0, result.stderr)
+
+
+@unittest.skipUnless(SOURCE, "TESSARIN_SOURCE names no source folder")
+class MenuEntry(unittest.TestCase):
+    def test_the_entry_and_the_metadata_validate_as_shipped(self):
+        for path, kind in DESKTOP_FILES.items():
+            if kind in ("desktop", "metainfo"):
+                with self.subTest(path):
+                    check_desktop_file(self, os.path.join(SOURCE, "data",
+                                                          os.path.basename(path)), kind)
+
+    def test_the_icons_are_what_their_script_draws_from_the_game(self):
+        with Folder() as out:
+            subprocess.run([sys.executable, os.path.join(SOURCE, "data", "make_icon.py"), out],
+                           check=True)
+            committed = os.path.join(SOURCE, "data", "icons", "hicolor")
+            for path in DESKTOP_FILES:
+                if path.startswith("icons/hicolor/"):
+                    name = path[len("icons/hicolor/"):]
+                    with self.subTest(name), open(os.path.join(out, name), "rb") as made, \
+                            open(os.path.join(committed, name), "rb") as shipped:
+                        self.assertEqual(made.read(), shipped.read())
+        # The 128-pixel icon, 4 pixels a font pixel: the board's blue round
+        # a tile whose letter shows in the font's own A.
+        pixels = read_png(os.path.join(committed, "128x128", "apps", "tessarin.png"))
+        blue, bright, dark, white = (0, 0, 0xAA), (0x55, 0xFF, 0xFF), (0, 0xAA, 0xAA), (255,) * 3
+        tile_left, tile_top = 10, 32  # 2.5 and 8 font pixels in
+        cases = [
+            ((0, 0), blue), ((127, 127), blue), ((tile_left - 1, 60), blue),
+            ((tile_left, tile_top), bright), ((tile_left + 35, tile_top + 63), bright),
+            ((tile_left + 36, tile_top), dark),
+            # Row 2 of the A lights column 3 alone; row 7 columns 0 to 6.
+            ((tile_left + 36 + 3 * 4, tile_top + 2 * 4), white),
+            ((tile_left + 36 + 2 * 4, tile_top + 2 * 4), dark),
+            ((tile_left + 36 + 6 * 4 + 3, tile_top + 7 * 4 + 3), white),
+            ((tile_left + 36 + 7 * 4, tile_top + 7 * 4), dark),
+            ((tile_left + 72, tile_top), bright),
+        ]
+        for (x, y), colour in cases:
+            with self.subTest(x=x, y=y):
+                self.assertEqual(pixels[y][x], colour)
+
+    def test_the_metadata_shows_the_readme_picture_and_names_the_entry(self):
+        root = ElementTree.parse(os.path.join(SOURCE, "data", "tessarin.metainfo.xml")).getroot()
+        self.assertEqual(root.get("type"), "console-application")
+        self.assertEqual(root.findtext("provides/binary"), "tessarin")
+        self.assertEqual(root.findtext("launchable"), "tessarin.desktop")
+        self.assertIsNotNone(root.find("content_rating[@type='oars-1.1']"))
+        image = root.find("screenshots/screenshot/image")
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            picture = re.search(r"!\[[^]]*\]\((data/[^)]+)\)", f.read()).group(1)
+        self.assertEqual(os.path.basename(image.text), os.path.basename(picture))
+        self.assertEqual((int(image.get("width")), int(image.get("height"))),
+                         png_size(os.path.join(SOURCE, picture)))
+        self.assertEqual(root.find("releases/release").get("version"), VERSION)
+
+
+def read_png(path):
+    """An 8-bit RGB PNG without filters, as make_icon.py writes it, as rows
+    of (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = struct.unpack(">II", data[16:24])
+    at, idat = 8, b""
+    while at < len(data):
+        length, = struct.unpack(">I", data[at:at + 4])
+        if data[at + 4:at + 8] == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 1 + 3 * width
+    return [[tuple(raw[y * stride + 1 + 3 * x:y * stride + 4 + 3 * x]) for x in range(width)]
+            for y in range(height)]
+
+
+def copy_source(to):
+    """The source as a fresh clone has it: no build folders, no game run."""
+    def leave_out(folder, names):
+        if os.path.samefile(folder, SOURCE):
+            return [n for n in names if n.startswith("build") or n in (".git", "run", "Testing")]
+        return [n for n in names if n == "__pycache__"]
+    shutil.copytree(SOURCE, to, ignore=leave_out, symlinks=True)
+
+
+@unittest.skipUnless(SOURCE and shutil.which("dpkg-shlibdeps"), "needs the source and dpkg-dev")
+class SamePackage(unittest.TestCase):
+    def test_two_builds_in_folders_of_other_names_give_the_same_package(self):
+        settings = {k: v for k, v in os.environ.items()
+                    if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH")}
+        with Folder() as top:
+            # Folders of other names and lengths; the second build also
+            # without the prefix map Debian's flags add.
+            builds = [
+                (os.path.join(top, "a", "tessarin"), "build-package", {}),
+                (os.path.join(top, "another-place", "src"), "out/deb",
+                 {"DEB_BUILD_MAINT_OPTIONS": "hardening=+all reproducible=-fixfilepath"}),
+            ]
+            running = []
+            for source, build, extra in builds:
+                copy_source(source)
+                running.append(subprocess.Popen(
+                    ["make", "-s", "-C", source, "package", "PACKAGE_BUILD=" + build, "JOBS=4"],
+                    env=dict(settings, **extra), stdout=subprocess.PIPE,
+                    stderr=subprocess.STDOUT))
+            for process in running:
+                out = process.communicate(timeout=900)[0]
+                self.assertEqual(process.returncode, 0, out.decode(errors="replace")[-3000:])
+            debs = []
+            for source, build, _ in builds:
+                found = [n for n in os.listdir(os.path.join(source, build)) if n.endswith(".deb")]
+                self.assertEqual(len(found), 1, found)
+                debs.append(os.path.join(source, build, found[0]))
+            with open(debs[0], "rb") as one, open(debs[1], "rb") as other:
+                self.assertTrue(one.read() == other.read(), "the two packages differ")
+            # The files are dated from the changelog's latest entry...
+            with open(os.path.join(SOURCE, "data", "changelog.in"), encoding="utf-8") as f:
+                dated = re.search(r"^ -- .*  (.+)$", f.read(), re.M).group(1)
+            when = email.utils.parsedate_to_datetime(dated).astimezone(datetime.timezone.utc)
+            listing = subprocess.run(["dpkg-deb", "-c", debs[0]], env=dict(settings, TZ="UTC"),
+                                     check=True, capture_output=True, text=True).stdout
+            self.assertEqual({" ".join(line.split()[3:5]) for line in listing.splitlines()},
+                             {when.strftime("%Y-%m-%d %H:%M")})
+            # ...unless the environment gives a date of its own.
+            source, build, _ = builds[0]
+            subprocess.run(["make", "-s", "-C", source, "package", "PACKAGE_BUILD=" + build],
+                           env=dict(settings, SOURCE_DATE_EPOCH="1700000000"), check=True,
+                           capture_output=True)
+            listing = subprocess.run(["dpkg-deb", "-c", debs[0]], env=dict(settings, TZ="UTC"),
+                                     check=True, capture_output=True, text=True).stdout
+            self.assertIn(" 2023-11-14 22:13 ./usr/games/tessarin\n", listing)
 
 
 if __name__ == "__main__":

@@ -86,6 +86,7 @@ TEST_F(Instructions, AMissingFileRaisesCodeTwo) {
   EXPECT_TRUE(Flags.ReadingInstructions);
 }
 
+// The installed copy found is also the one --help names.
 TEST_F(Instructions, TheGameFolderComesFirstThenEachInstalledCopyInTurn) {
   std::filesystem::create_directories("installed/one");
   std::filesystem::create_directories("installed/two");
@@ -99,11 +100,13 @@ TEST_F(Instructions, TheGameFolderComesFirstThenEachInstalledCopyInTurn) {
     const char* What;
     bool InFolder, InFirst, InSecond;
     const char* FirstLine;
+    const char* Found;  // the installed copy named
   };
   const Case cases[] = {
-      {"the folder's own", true, true, true, "folder"},
-      {"the first installed", false, true, true, "one"},
-      {"the second installed", false, false, true, "two"},
+      {"the folder's own", true, true, true, "folder", first.c_str()},
+      {"the first installed", false, true, true, "one", first.c_str()},
+      {"the second installed", false, false, true, "two", second.c_str()},
+      {"none installed", true, false, false, "folder", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -115,6 +118,11 @@ TEST_F(Instructions, TheGameFolderComesFirstThenEachInstalledCopyInTurn) {
     if (c.InSecond) WriteFileBytes(second, "two\r\n");
     LoadInstructions();
     EXPECT_EQ(Line(1), c.FirstLine);
+    const char* found = InstalledInstructionFileFound();
+    if (c.Found == nullptr)
+      EXPECT_EQ(found, nullptr);
+    else
+      EXPECT_STREQ(found, c.Found);
   }
 }
 

@@ -63,8 +63,10 @@ void PrintInstalledInstructionFile() {
   if (found != nullptr)
     std::printf("                the installed %s\n", found);
   else
-    std::printf("                the installed copy; none is found at %s\n",
-                TESSARIN_INSTALLED_INS);
+    std::printf(
+        "                the installed copy, which is missing from\n"
+        "                %s\n",
+        TESSARIN_INSTALLED_INS);
 }
 
 const option LongOptions[] = {

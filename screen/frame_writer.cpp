@@ -571,37 +571,13 @@ ShownGlyph CellGlyph(const FrameWriter& w, const TextScreen& image, int i, int e
                                                                   : GlyphFor(s, image.Bytes[2 * i]);
 }
 
-// Draws a run's cells; a glyph that comes again and again is written
-// once and repeated, where the terminal repeats and that is shorter.
+// Draws a run's cells, each glyph written out. A repeat of the glyph just
+// written (rep) would be shorter for a run of one, but terminals that claim
+// to be xterm without it show the whole run as a single glyph.
 void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
-  const TerminalStrings& s = *w.Strings;
   const int end = run.Index + run.Cells;
-  for (int i = run.Index; i < end;) {
-    int same = i + 1;
-    while (same < end && image.Bytes[2 * same] == image.Bytes[2 * i])
-      ++same;
-    const ShownGlyph glyph = CellGlyph(w, image, i, end);
-    DrawCell(w, image, i, run.Look, glyph);
-    const int more = same - i - 1;
-    const int x = w.Place.OffsetX + (same - 1) % ScreenWidth;
-    const bool lastCell = s.AvoidLastCell && x == w.Place.Columns - 1 &&
-                          w.Place.OffsetY + (same - 1) / ScreenWidth == w.Place.Lines - 1;
-    if (more == 0 || !s.RepeatLast || lastCell || w.AtX < 0) {
-      ++i;
-      continue;
-    }
-    // Only a one-byte glyph: terminals that repeat do not all repeat the
-    // others (tmux repeats only ASCII).
-    const std::string& repeat = Cached(w.Cache.Repeat, more, s.RepeatLast, more);
-    if (glyph.Length != 1 || repeat.size() >= static_cast<size_t>(more)) {
-      ++i;
-      continue;
-    }
-    w.Out += repeat;
-    w.AtX += more;
-    if (w.AtX >= w.Place.Columns) w.AtX = w.AtY = -1;
-    i = same;
-  }
+  for (int i = run.Index; i < end; ++i)
+    DrawCell(w, image, i, run.Look, CellGlyph(w, image, i, end));
 }
 
 void Draw(FrameWriter& w, const TextScreen& image, const Run& run) {

@@ -46,10 +46,7 @@ struct TerminalStrings {
   std::function<std::string(int line)> Line;       // vpa: 0-based, the column kept
   std::function<std::string(int n)> EraseChars;    // ech: n cells from the cursor
   std::string EraseToEnd;                          // el
-  // Repeats the glyph just written n more times (REP), where the
-  // terminal's rep is that sequence.
-  std::function<std::string(int n)> RepeatLast;
-  bool BackgroundErase = false;  // bce: erased cells take the pen's background
+  bool BackgroundErase = false;                    // bce: erased cells take the pen's background
   ColourTier Tier = ColourTier::None;
   bool Unicode = true;  // the glyphs go out as UTF-8
   // The line-drawing set shows between UTF-8 glyphs as well (the terminal
@@ -91,7 +88,7 @@ struct FrameCursor {
 // entries have not been asked for yet.
 struct MotionStrings {
   std::vector<std::vector<std::string>> Absolute;  // by line, then column
-  std::vector<std::string> Column, Right, Left, Erase, Repeat, Up, Down, Line;
+  std::vector<std::string> Column, Right, Left, Erase, Up, Down, Line;
 };
 
 // One terminal's frames: its strings, where the screen sits, and what the

@@ -1,6 +1,6 @@
 // frame_writer_test.cpp - the bytes of a frame: only changed cells, the pen
-// changed only where it must, the shortest motion, erases and repeats that
-// give the same image, and a terminal fed random frames that ends up
+// changed only where it must, the shortest motion, erases that give the
+// same image, no repeats, and a terminal fed random frames that ends up
 // showing each of them
 #include "screen/frame_writer.h"
 
@@ -85,7 +85,6 @@ TerminalStrings XtermLike() {
   s.EraseChars = [](int n) { return Csi(n, 'X'); };
   s.EraseToEnd = "\033[K";
   s.BackgroundErase = true;
-  s.RepeatLast = [](int n) { return Csi(n, 'b'); };
   s.Tier = ColourTier::Sixteen;
   return s;
 }
@@ -351,7 +350,7 @@ TEST(FrameWriter, BlanksAreErasedOnlyWhereTheEraseGivesTheSameCells) {
       {"too short to be worth it", true, 11, 13, 0x17, "\033[5;11H\033[41m   "},
       // Without background erase an erased cell takes the terminal's own
       // colours, not blue.
-      {"no background erase", false, 41, 80, 0x17, "\033[5;41H\033[41m \033[39b"},
+      {"no background erase", false, 41, 80, 0x17, "\033[5;41H\033[41m" + std::string(40, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -367,19 +366,32 @@ TEST(FrameWriter, BlanksAreErasedOnlyWhereTheEraseGivesTheSameCells) {
   }
 }
 
-TEST(FrameWriter, OnlyOneByteGlyphsAreRepeated) {
+// Whether `bytes` hold a repeat of the last glyph, ESC [ n b.
+bool HasRepeat(const std::string& bytes) {
+  for (size_t at = bytes.find("\033["); at != std::string::npos; at = bytes.find("\033[", at + 1)) {
+    size_t end = at + 2;
+    while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])) != 0)
+      ++end;
+    if (end < bytes.size() && bytes[end] == 'b') return true;
+  }
+  return false;
+}
+
+TEST(FrameWriter, ARunOfOneGlyphIsWrittenOutWhole) {
+  // A terminal that claims to be xterm but has no repeat shows a repeated
+  // run as a single glyph: the key box's frame would come out short.
   const TerminalStrings s = XtermLike();
   FrameWriter w = WriterOn(s);
   TextScreen after = Blank();
   PutText(after, 10, 5, "----------", 0x07);
   for (int x = 10; x < 20; ++x)
-    Put(after, x, 6, 0xCD, 0x07);  // ═, three bytes of UTF-8
-  std::string frames(10, ' ');
+    Put(after, x, 6, 0xCD, 0x07);  // ═
   std::string doubleLines;
   for (int i = 0; i < 10; ++i)
     doubleLines += "\u2550";
-  EXPECT_EQ(Shown(FrameBytes(w, Blank(), after)),
-            Shown("\033[5;10H-" + Csi(9, 'b') + "\n" + Csi(10, 'G') + doubleLines));
+  const std::string bytes = FrameBytes(w, Blank(), after);
+  EXPECT_EQ(Shown(bytes), Shown("\033[5;10H----------\n" + Csi(10, 'G') + doubleLines));
+  EXPECT_FALSE(HasRepeat(bytes));
 }
 
 TEST(FrameWriter, ARunThePenDrawsGoesBeforeAPenChangeAndBack) {
@@ -485,13 +497,15 @@ void ShowsEveryRandomFrame(const TerminalStrings& s) {
       }
     }
     WriteFrame(w, frame == 0 ? nullptr : &shown, image, Corner);
-    terminal.Feed(w.Out);
+    const std::string bytes = w.Out;
+    terminal.Feed(bytes);
     w.Out.clear();
     shown = image;
     for (int i = 0; i < ScreenCells; ++i) {
       std::string why;
       if (!Shows(terminal, image, i, why)) FAIL() << "frame " << frame << ": " << why;
     }
+    ASSERT_FALSE(HasRepeat(bytes)) << "frame " << frame << " repeats a glyph: " << Shown(bytes);
     ASSERT_FALSE(terminal.InLineDrawing()) << "frame " << frame << " ends in the line-drawing set";
     ASSERT_TRUE(terminal.Unknown().empty())
         << "frame " << frame << " sent what the writer was not given: " << terminal.Unknown()[0];

@@ -17,11 +17,23 @@
 enum class ColourTier { None, Eight, Sixteen, Palette };
 
 // What the terminal draws a line-drawing letter of the stand-in chart as:
-// its own character, and whether that needs the terminal's line-drawing set.
+// its own character, and whether that needs the terminal's line-drawing
+// set or is a blank in reverse video (a block in the cell's own colour).
 struct LineDrawingGlyph {
   char Glyph;
   bool Alternate;
+  bool Reversed = false;
 };
+
+// What a terminal whose acsc is `acsc` (null: none) shows for each letter
+// of the stand-in chart; `switches`: it can turn its line-drawing set on
+// and off; `reverse`: it has reverse video. A letter goes out from the set
+// only where acsc pairs it with the character that draws it there:
+// terminals draw no other letter of the set as the chart has it (xterm
+// shows its 0 as a 0). Every other letter has a plain ASCII stand-in, the
+// block a blank in reverse video where the terminal has that, as it shows
+// the block itself in the cell's colour.
+std::array<LineDrawingGlyph, 128> LineDrawingOf(const char* acsc, bool switches, bool reverse);
 
 // The terminal's description as the frame writer needs it, looked up once:
 // every string already expanded as the terminal wants it (padding
@@ -56,7 +68,7 @@ struct TerminalStrings {
   bool AvoidLastCell = false;  // writing the window's last cell would scroll it
   // For each letter of the stand-in chart that names a line-drawing
   // character, what this terminal shows for it.
-  std::array<LineDrawingGlyph, 128> LineDrawing = {};
+  std::array<LineDrawingGlyph, 128> LineDrawing = LineDrawingOf(nullptr, false, false);
 };
 
 // What the terminal draws new text in, as far as the frames have set it.

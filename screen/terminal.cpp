@@ -228,10 +228,11 @@ TerminalStrings LookUpStrings(bool unicode) {
   s.EraseToEnd = ExpandedCapability("el");
   s.BackgroundErase = tigetflag("bce") > 0;
   s.AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  for (int letter = 0; letter < 128; ++letter) {
-    const chtype mapped = NCURSES_ACS(letter);
-    s.LineDrawing[letter] = {static_cast<char>(mapped & A_CHARTEXT), (mapped & A_ALTCHARSET) != 0};
-  }
+  // From the description's acsc itself: the library's own map claims
+  // letters the terminal does not draw (the block, on xterm).
+  s.LineDrawing =
+      LineDrawingOf(Capability("acsc"), !s.LineDrawingOn.empty() && !s.LineDrawingOff.empty(),
+                    !s.Reverse.empty());
   s.LineDrawingBesideUnicode =
       unicode && !s.LineDrawingOn.empty() && !s.LineDrawingOff.empty() && LineDrawingWorksInUtf8();
   const char* setForeground = Capability("setaf");

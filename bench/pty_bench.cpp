@@ -461,6 +461,19 @@ class Session {
   }
 
   bool SaidGoodbye() const { return SaidBye; }
+  // How many repeats of the last glyph (ESC [ n b) the game has sent: none,
+  // as terminals that claim to be xterm without them would draw runs short.
+  size_t Repeats() const {
+    size_t count = 0;
+    for (size_t at = Output.find("\033["); at != std::string::npos;
+         at = Output.find("\033[", at + 1)) {
+      size_t end = at + 2;
+      while (end < Output.size() && Output[end] >= '0' && Output[end] <= '9')
+        ++end;
+      if (end < Output.size() && Output[end] == 'b') ++count;
+    }
+    return count;
+  }
   const Image& Screen() const { return Model.Cells(); }
   const TerminalModel& Terminal() const { return Model; }
 
@@ -692,6 +705,10 @@ void MeasureKeys(const Settings& settings) {
   std::printf("memory before quitting: VmHWM %lld kB, VmRSS %lld kB\n", last.PeakKb, last.RssKb);
   AddRow("peak memory (VmHWM)", Format("%.0f kB", static_cast<double>(last.PeakKb)), "< 6144 kB",
          last.PeakKb < TargetPeakMemoryKb);
+
+  std::printf("repeats of the last glyph (ESC [ n b) sent: %zu\n", game.Repeats());
+  AddRow("repeats of the last glyph sent", std::to_string(game.Repeats()), "none",
+         game.Repeats() == 0);
 
   const int status = game.Quit(settings.QuietMs, 10000);
   std::printf("quit with Esc, y: exit status %d, %s\n", status,

@@ -87,6 +87,22 @@ char AsciiStandIn(uint8_t code, bool& lineDrawing) {
   return StandIns[code >> 4][code & 0x0F];
 }
 
+char PlainLineDrawing(char letter) {
+  switch (letter) {
+    case 'q':
+      return '-';
+    case 'x':
+      return '|';
+    case 'a':
+    case '0':
+      return '#';
+    case '~':
+      return 'o';
+    default:
+      return '+';
+  }
+}
+
 char ExactLineDrawingLetter(uint8_t code) {
   return ExactLetters[code];
 }

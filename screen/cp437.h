@@ -13,6 +13,11 @@ char32_t GlyphOf(uint8_t code);
 // line-drawing set (q for ─, x for │, l for ┌ ...).
 char AsciiStandIn(uint8_t code, bool& lineDrawing);
 
+// What a terminal that lacks the line-drawing set's `letter` shows for it
+// in plain ASCII: + for the corners and crossings, - and | for the single
+// lines, # for the shades and the block, o for the mark.
+char PlainLineDrawing(char letter);
+
 // The letter of the terminal's line-drawing set (the VT100 chart) that
 // draws the very glyph of `code`, or 0 where the set has no such glyph: the
 // single frame lines and the medium shade, not the double lines the

@@ -35,8 +35,15 @@ CellLook LookOf(const TerminalStrings& s, uint8_t attr) {
 struct ShownGlyph {
   char Bytes[4];
   int Length;
-  bool LineDrawing;  // drawn from the terminal's line-drawing set
+  bool LineDrawing;       // drawn from the terminal's line-drawing set
+  bool Reversed = false;  // a blank in reverse video: the cell's colours swapped
 };
+
+// The look a cell's glyph is drawn in.
+CellLook DrawnLook(CellLook look, const ShownGlyph& glyph) {
+  if (glyph.Reversed) look.Reverse = !look.Reverse;
+  return look;
+}
 
 // The character the terminal's line-drawing set draws the glyph of `code`
 // with, where the set shows beside UTF-8 and has that very glyph; 0 where not.
@@ -57,12 +64,12 @@ ShownGlyph GlyphFor(const TerminalStrings& s, uint8_t code) {
   // Without Unicode the terminal's own line-drawing set stands in for the
   // frames, and ASCII for the rest.
   glyph.Bytes[0] = AsciiStandIn(code, glyph.LineDrawing);
-  if (glyph.LineDrawing) {
-    const LineDrawingGlyph& shown =
-        s.LineDrawing[static_cast<unsigned char>(glyph.Bytes[0]) & 0x7F];
-    glyph.LineDrawing = shown.Alternate && !s.LineDrawingOn.empty();
-    glyph.Bytes[0] = shown.Glyph;
-  }
+  if (!glyph.LineDrawing) return glyph;
+  const char letter = glyph.Bytes[0];
+  const LineDrawingGlyph& shown = s.LineDrawing[static_cast<unsigned char>(letter) & 0x7F];
+  glyph.LineDrawing = shown.Alternate;
+  glyph.Reversed = shown.Reversed;
+  glyph.Bytes[0] = shown.Glyph;
   return glyph;
 }
 
@@ -199,7 +206,8 @@ size_t RewriteSize(const FrameWriter& w, const TextScreen& image, int y, int fro
   for (int x = from; x < to; ++x) {
     const int index = (y - place.OffsetY) * ScreenWidth + (x - place.OffsetX);
     const ShownGlyph glyph = GlyphFor(*w.Strings, image.Bytes[2 * index]);
-    if (!PenDraws(w.Drawing, LookOf(*w.Strings, image.Bytes[2 * index + 1]), glyph.LineDrawing)) {
+    const CellLook look = DrawnLook(LookOf(*w.Strings, image.Bytes[2 * index + 1]), glyph);
+    if (!PenDraws(w.Drawing, look, glyph.LineDrawing)) {
       return NoWay;
     }
     size += static_cast<size_t>(glyph.Length);
@@ -392,7 +400,7 @@ void DrawCell(FrameWriter& w, const TextScreen& image, int index, const CellLook
     return;
   }
   MoveTo(w, image, x, y);
-  SetPen(w, look, glyph.LineDrawing);
+  SetPen(w, DrawnLook(look, glyph), glyph.LineDrawing);
   w.Out.append(glyph.Bytes, static_cast<size_t>(glyph.Length));
   ++w.AtX;
   if (w.AtX >= place.Columns)
@@ -571,37 +579,13 @@ ShownGlyph CellGlyph(const FrameWriter& w, const TextScreen& image, int i, int e
                                                                   : GlyphFor(s, image.Bytes[2 * i]);
 }
 
-// Draws a run's cells; a glyph that comes again and again is written
-// once and repeated, where the terminal repeats and that is shorter.
+// Draws a run's cells, each glyph written out. A repeat of the glyph just
+// written (rep) would be shorter for a run of one, but terminals that claim
+// to be xterm without it show the whole run as a single glyph.
 void DrawCells(FrameWriter& w, const TextScreen& image, const Run& run) {
-  const TerminalStrings& s = *w.Strings;
   const int end = run.Index + run.Cells;
-  for (int i = run.Index; i < end;) {
-    int same = i + 1;
-    while (same < end && image.Bytes[2 * same] == image.Bytes[2 * i])
-      ++same;
-    const ShownGlyph glyph = CellGlyph(w, image, i, end);
-    DrawCell(w, image, i, run.Look, glyph);
-    const int more = same - i - 1;
-    const int x = w.Place.OffsetX + (same - 1) % ScreenWidth;
-    const bool lastCell = s.AvoidLastCell && x == w.Place.Columns - 1 &&
-                          w.Place.OffsetY + (same - 1) / ScreenWidth == w.Place.Lines - 1;
-    if (more == 0 || !s.RepeatLast || lastCell || w.AtX < 0) {
-      ++i;
-      continue;
-    }
-    // Only a one-byte glyph: terminals that repeat do not all repeat the
-    // others (tmux repeats only ASCII).
-    const std::string& repeat = Cached(w.Cache.Repeat, more, s.RepeatLast, more);
-    if (glyph.Length != 1 || repeat.size() >= static_cast<size_t>(more)) {
-      ++i;
-      continue;
-    }
-    w.Out += repeat;
-    w.AtX += more;
-    if (w.AtX >= w.Place.Columns) w.AtX = w.AtY = -1;
-    i = same;
-  }
+  for (int i = run.Index; i < end; ++i)
+    DrawCell(w, image, i, run.Look, CellGlyph(w, image, i, end));
 }
 
 void Draw(FrameWriter& w, const TextScreen& image, const Run& run) {
@@ -636,6 +620,21 @@ void PlaceCursor(FrameWriter& w, const TextScreen& image, const FrameCursor& cur
 }
 
 }  // namespace
+
+std::array<LineDrawingGlyph, 128> LineDrawingOf(const char* acsc, bool switches, bool reverse) {
+  std::array<LineDrawingGlyph, 128> shown{};
+  for (int letter = 0; letter < 128; ++letter)
+    shown[letter] = {PlainLineDrawing(static_cast<char>(letter)), false};
+  if (reverse) shown['0'] = {' ', false, true};
+  // acsc pairs each letter of the chart with the character that draws it
+  // in the terminal's set.
+  if (!switches) return shown;
+  for (const char* pair = acsc; pair != nullptr && pair[0] != 0 && pair[1] != 0; pair += 2) {
+    const auto letter = static_cast<unsigned char>(pair[0]);
+    if (letter < shown.size()) shown[letter] = {pair[1], true};
+  }
+  return shown;
+}
 
 WindowPlace PlaceInWindow(int width, int height) {
   WindowPlace place;

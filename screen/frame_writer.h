@@ -17,11 +17,23 @@
 enum class ColourTier { None, Eight, Sixteen, Palette };
 
 // What the terminal draws a line-drawing letter of the stand-in chart as:
-// its own character, and whether that needs the terminal's line-drawing set.
+// its own character, and whether that needs the terminal's line-drawing
+// set or is a blank in reverse video (a block in the cell's own colour).
 struct LineDrawingGlyph {
   char Glyph;
   bool Alternate;
+  bool Reversed = false;
 };
+
+// What a terminal whose acsc is `acsc` (null: none) shows for each letter
+// of the stand-in chart; `switches`: it can turn its line-drawing set on
+// and off; `reverse`: it has reverse video. A letter goes out from the set
+// only where acsc pairs it with the character that draws it there:
+// terminals draw no other letter of the set as the chart has it (xterm
+// shows its 0 as a 0). Every other letter has a plain ASCII stand-in, the
+// block a blank in reverse video where the terminal has that, as it shows
+// the block itself in the cell's colour.
+std::array<LineDrawingGlyph, 128> LineDrawingOf(const char* acsc, bool switches, bool reverse);
 
 // The terminal's description as the frame writer needs it, looked up once:
 // every string already expanded as the terminal wants it (padding
@@ -46,10 +58,7 @@ struct TerminalStrings {
   std::function<std::string(int line)> Line;       // vpa: 0-based, the column kept
   std::function<std::string(int n)> EraseChars;    // ech: n cells from the cursor
   std::string EraseToEnd;                          // el
-  // Repeats the glyph just written n more times (REP), where the
-  // terminal's rep is that sequence.
-  std::function<std::string(int n)> RepeatLast;
-  bool BackgroundErase = false;  // bce: erased cells take the pen's background
+  bool BackgroundErase = false;                    // bce: erased cells take the pen's background
   ColourTier Tier = ColourTier::None;
   bool Unicode = true;  // the glyphs go out as UTF-8
   // The line-drawing set shows between UTF-8 glyphs as well (the terminal
@@ -59,7 +68,7 @@ struct TerminalStrings {
   bool AvoidLastCell = false;  // writing the window's last cell would scroll it
   // For each letter of the stand-in chart that names a line-drawing
   // character, what this terminal shows for it.
-  std::array<LineDrawingGlyph, 128> LineDrawing = {};
+  std::array<LineDrawingGlyph, 128> LineDrawing = LineDrawingOf(nullptr, false, false);
 };
 
 // What the terminal draws new text in, as far as the frames have set it.
@@ -91,7 +100,7 @@ struct FrameCursor {
 // entries have not been asked for yet.
 struct MotionStrings {
   std::vector<std::vector<std::string>> Absolute;  // by line, then column
-  std::vector<std::string> Column, Right, Left, Erase, Repeat, Up, Down, Line;
+  std::vector<std::string> Column, Right, Left, Erase, Up, Down, Line;
 };
 
 // One terminal's frames: its strings, where the screen sits, and what the

@@ -180,18 +180,6 @@ std::function<std::string(int)> WithNumber(const char* name) {
   return [capability](int n) { return Expanded(tiparm(capability, n)); };
 }
 
-// The terminal's rep writes a character and repeats it; where it does so
-// with the standard repeat sequence, ESC [ n b, that sequence alone
-// repeats the character just written.
-std::function<std::string(int)> RepeatOfLast() {
-  const char* repeat = Capability("rep");
-  if (repeat == nullptr) return {};
-  for (int n : {2, 7, 12}) {
-    if (Expanded(tiparm(repeat, 'x', n)) != "x\033[" + std::to_string(n - 1) + "b") return {};
-  }
-  return [](int n) { return "\033[" + std::to_string(n) + "b"; };
-}
-
 // Whether the terminal's line-drawing set still shows in a UTF-8 locale.
 // A terminal that ignores it there (the Linux console does) says so in its
 // description with U8; a player whose terminal ignores it without saying so
@@ -238,13 +226,13 @@ TerminalStrings LookUpStrings(bool unicode) {
   s.Line = WithNumber("vpa");
   s.EraseChars = WithNumber("ech");
   s.EraseToEnd = ExpandedCapability("el");
-  s.RepeatLast = RepeatOfLast();
   s.BackgroundErase = tigetflag("bce") > 0;
   s.AvoidLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  for (int letter = 0; letter < 128; ++letter) {
-    const chtype mapped = NCURSES_ACS(letter);
-    s.LineDrawing[letter] = {static_cast<char>(mapped & A_CHARTEXT), (mapped & A_ALTCHARSET) != 0};
-  }
+  // From the description's acsc itself: the library's own map claims
+  // letters the terminal does not draw (the block, on xterm).
+  s.LineDrawing =
+      LineDrawingOf(Capability("acsc"), !s.LineDrawingOn.empty() && !s.LineDrawingOff.empty(),
+                    !s.Reverse.empty());
   s.LineDrawingBesideUnicode =
       unicode && !s.LineDrawingOn.empty() && !s.LineDrawingOff.empty() && LineDrawingWorksInUtf8();
   const char* setForeground = Capability("setaf");

@@ -396,6 +396,49 @@ class Looks(unittest.TestCase):
         finally:
             s.close()
 
+    def test_without_unicode_tiles_are_blocks_as_the_terminals_acsc_allows(self):
+        # A glyph goes out from the line-drawing set only as a letter the
+        # terminal's acsc maps: xterm's maps no block (xterm draws the set's
+        # 0 as a 0), so there a tile's blocks are blanks in reverse video.
+        terminfo = tempfile.mkdtemp(prefix="tessarin-terminfo-")
+        self.addCleanup(shutil.rmtree, terminfo, ignore_errors=True)
+        source = os.path.join(terminfo, "noacs.src")
+        with open(source, "w") as f:  # a terminal that describes no line-drawing chart
+            f.write("tessarin-noacs|no line-drawing chart, acsc@, use=xterm-256color,\n")
+        subprocess.run(["tic", "-x", "-o", terminfo, source], check=True, capture_output=True)
+        tiles = [(16, 4), (45, 10)]  # the piece slot, and board cell (6, 4) once placed
+        for term, has_block in (("xterm-256color", False), ("xterm", False),
+                                ("tmux-256color", True), ("linux", True),
+                                ("tessarin-noacs", False)):
+            with self.subTest(term=term):
+                own = {"TERMINFO": terminfo} if term.startswith("tessarin") else {}
+                acsc = subprocess.run(["tput", "-T", term, "acsc"], env=dict(os.environ, **own),
+                                      capture_output=True).stdout.decode("latin-1")
+                pairs = dict(zip(acsc[0::2], acsc[1::2]))
+                self.assertEqual("0" in pairs, has_block, "the block in %r" % acsc)
+                s = start(term=term, env=dict(own, LANG="C", LC_ALL="C"))
+                try:
+                    s.keys("Enter")
+                    s.wait_for_text("Left:   71")
+                    screen = s.screen()
+                    for x, y in tiles:
+                        for block in (screen[y][x], screen[y][x + 2]):
+                            if has_block:
+                                self.assertEqual(block.set_letter, pairs["0"], (x, y))
+                            else:
+                                self.assertEqual((block.char, block.reverse, block.set_letter),
+                                                 (" ", True, None), (x, y))
+                        letter = screen[y][x + 1]
+                        self.assertTrue(letter.char.isalpha() and not letter.reverse, (x, y))
+                    drawn = {c.set_letter for row in screen for c in row} - {None}
+                    self.assertLessEqual(drawn, set(pairs.values()))
+                    if pairs:
+                        self.assertIn("q", drawn)  # the frames are drawn from the set
+                    else:  # and in ASCII without a chart
+                        self.assertIn("+-------------+", s.text()[3])
+                finally:
+                    s.close()
+
 
 def frame_cell(lines):
     """The board cell under the cursor frame, from its top-left corner."""

@@ -17,11 +17,14 @@ LINE_DRAWING = dict(zip("jklmnqtuvwxa", "\u2518\u2510\u250c\u2514\u253c\u2500"
 
 
 class Cell:
-    __slots__ = ("char", "fg", "bg", "bold", "blink", "reverse")
+    # set_letter: the letter the cell was drawn with from the line-drawing
+    # set, None for a cell outside it.
+    __slots__ = ("char", "fg", "bg", "bold", "blink", "reverse", "set_letter")
 
-    def __init__(self, char, state):
+    def __init__(self, char, state, set_letter=None):
         self.char = char
         self.fg, self.bg, self.bold, self.blink, self.reverse = state
+        self.set_letter = set_letter
 
     def colours(self):
         return (self.fg, self.bg, self.bold, self.blink)
@@ -80,7 +83,10 @@ def parse_screen(text, width):
         for match in list(PIECE.finditer(line)) + [None]:
             end = match.start() if match else len(line)
             for ch in line[pos:end]:
-                cells.append(Cell(LINE_DRAWING.get(ch, ch) if line_drawing else ch, state))
+                if line_drawing:
+                    cells.append(Cell(LINE_DRAWING.get(ch, ch), state, ch))
+                else:
+                    cells.append(Cell(ch, state))
             if match is None:
                 break
             if match.group(2) or match.group(3):

@@ -146,10 +146,6 @@ void TerminalModel::Command(char final) {
     case 'm':
       Graphics(n);
       return;
-    case 'b':  // the last glyph again, n times
-      for (int i = 0; i < first && LastGlyph != 0; ++i)
-        Put(LastGlyph);
-      return;
     default:
       NotKnown.push_back("ESC [ " + Params + final);
       return;
@@ -222,7 +218,6 @@ void TerminalModel::Put(char32_t glyph) {
     Y = std::min(Y + 1, Height - 1);
     Wrap = false;
   }
-  LastGlyph = glyph;
   if (InLineDrawing()) glyph = FromLineDrawingSet(glyph);
   Cell cell = Drawing;
   cell.Glyph = glyph;

@@ -1,7 +1,9 @@
 // terminal_model.h - what an xterm-like terminal shows after the bytes the
-// game sent it: cursor motion, erasing, repeating, colours and attributes,
-// UTF-8 and the line-drawing set. The frame writer's tests and the
-// pseudo-terminal benchmark read the screen back from it.
+// game sent it: cursor motion, erasing, colours and attributes, UTF-8 and
+// the line-drawing set. The frame writer's tests and the pseudo-terminal
+// benchmark read the screen back from it. It knows no repeat of the last
+// glyph (rep): a terminal that claims to be xterm may lack it, so the game
+// never sends it, and a frame that did would be listed as unknown.
 #pragma once
 
 #include <string>
@@ -60,6 +62,5 @@ class TerminalModel {
   bool G0LineDrawing = false, G1LineDrawing = false, Shifted = false;
   char32_t Pending = 0;
   int Utf8Left = 0;
-  char32_t LastGlyph = 0;  // what a repeat repeats
   std::vector<std::string> NotKnown;
 };

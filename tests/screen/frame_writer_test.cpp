@@ -1,6 +1,6 @@
 // frame_writer_test.cpp - the bytes of a frame: only changed cells, the pen
-// changed only where it must, the shortest motion, erases and repeats that
-// give the same image, and a terminal fed random frames that ends up
+// changed only where it must, the shortest motion, erases that give the
+// same image, no repeats, and a terminal fed random frames that ends up
 // showing each of them
 #include "screen/frame_writer.h"
 
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/terminal_model.h"
@@ -85,7 +86,6 @@ TerminalStrings XtermLike() {
   s.EraseChars = [](int n) { return Csi(n, 'X'); };
   s.EraseToEnd = "\033[K";
   s.BackgroundErase = true;
-  s.RepeatLast = [](int n) { return Csi(n, 'b'); };
   s.Tier = ColourTier::Sixteen;
   return s;
 }
@@ -213,25 +213,105 @@ TEST(FrameWriter, ABlinkingCellAndTheNextPlainOneResetThePen) {
   EXPECT_EQ(FrameBytes(w, blinking, plain), "<@4,9>\u2500");
 }
 
-TEST(FrameWriter, WithoutUnicodeFramesUseTheTerminalsLineDrawing) {
+// The acsc of xterm's descriptions, which has no block, and of tmux's and
+// the Linux console's, which has.
+constexpr const char* XtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+constexpr const char* BlockAcsc =
+    "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+TEST(FrameWriter, WithoutUnicodeOnlyTheLettersTheTerminalsAcscMapsComeFromItsSet) {
+  struct Case {
+    const char* What;
+    const char* Acsc;
+    bool Reverse;   // the terminal has reverse video
+    bool Switches;  // and a way to turn its line-drawing set on and off
+    // What each becomes: a tile's block, a single line across and one
+    // down, a corner, a double line, a shade and the hint mark.
+    const char *Block, *Across, *Down, *Corner, *Double, *Shade, *Mark;
+  };
+  const Case cases[] = {
+      {"xterm's: a blank in reverse video for the block", XtermAcsc, true, true, "<R> ", "<(>q<)>",
+       "<(>x<)>", "<(>l<)>", "<(>q<)>", "<(>a<)>", "<(>~<)>"},
+      {"one with the set's block", BlockAcsc, true, true, "<(>0<)>", "<(>q<)>", "<(>x<)>",
+       "<(>l<)>", "<(>q<)>", "<(>a<)>", "<(>~<)>"},
+      {"no reverse video: the block in ASCII", XtermAcsc, false, true, "#", "<(>q<)>", "<(>x<)>",
+       "<(>l<)>", "<(>q<)>", "<(>a<)>", "<(>~<)>"},
+      {"no acsc at all", nullptr, true, true, "<R> ", "-", "|", "+", "-", "#", "o"},
+      {"acsc naming other characters", "0\333q\304l\332", true, true, "<(>\333<)>", "<(>\304<)>",
+       "|", "<(>\332<)>", "<(>\304<)>", "#", "o"},
+      {"a last letter without its character", "qqx", true, true, "<R> ", "<(>q<)>", "|", "+",
+       "<(>q<)>", "#", "o"},
+      {"no switches for the set", BlockAcsc, true, false, "<R> ", "-", "|", "+", "-", "#", "o"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TerminalStrings s = MadeUp(ColourTier::Sixteen);
+    s.Unicode = false;
+    s.LineDrawing = LineDrawingOf(c.Acsc, c.Switches, c.Reverse);
+    const std::pair<uint8_t, const char*> glyphs[] = {
+        {0xDB, c.Block},  {0xC4, c.Across}, {0xB3, c.Down}, {0xDA, c.Corner},
+        {0xCD, c.Double}, {0xB1, c.Shade},  {0xFE, c.Mark}};
+    for (const auto& [code, want] : glyphs) {
+      SCOPED_TRACE("code " + std::to_string(code));
+      FrameWriter w = WriterOn(s);
+      TextScreen after = Blank();
+      Put(after, 10, 5, code, 0x07);
+      EXPECT_EQ(Shown(FrameBytes(w, Blank(), after)), Shown(std::string("<@4,9>") + want));
+    }
+  }
+  // The rest of the screen is ASCII either way.
   TerminalStrings s = MadeUp(ColourTier::Sixteen);
   s.Unicode = false;
-  s.LineDrawing[static_cast<int>('q')] = {'q', true};   // ─ from the line-drawing set
-  s.LineDrawing[static_cast<int>('x')] = {'|', false};  // │ has only a stand-in
+  s.LineDrawing = LineDrawingOf(XtermAcsc, true, true);
   FrameWriter w = WriterOn(s);
   TextScreen after = Blank();
-  Put(after, 10, 5, 0xC4, 0x07);  // ─
-  Put(after, 11, 5, 0xC4, 0x07);
-  Put(after, 12, 5, 'A', 0x07);
-  Put(after, 13, 5, 0xB3, 0x07);  // │
-  Put(after, 14, 5, 0x01, 0x07);  // ☺, an ASCII stand-in
-  EXPECT_EQ(FrameBytes(w, Blank(), after), "<@4,9><(>qq<)>A|o");
-  // Without the set's switches the letter's stand-in is plain text.
-  s.LineDrawingOn.clear();
-  FrameWriter plain = WriterOn(s);
-  TextScreen one = Blank();
-  Put(one, 10, 5, 0xC4, 0x07);
-  EXPECT_EQ(FrameBytes(plain, Blank(), one), "<@4,9>q");
+  PutText(after, 10, 5, "A", 0x07);
+  Put(after, 11, 5, 0x01, 0x07);  // ☺
+  EXPECT_EQ(FrameBytes(w, Blank(), after), "<@4,9>Ao");
+  // Without colours a background shows as reverse video, and a block on
+  // one as a plain blank: all of the cell in the text's colour.
+  TerminalStrings mono = MadeUp(ColourTier::None);
+  mono.Unicode = false;
+  mono.LineDrawing = LineDrawingOf(XtermAcsc, true, true);
+  for (const auto& [attr, want] : {std::pair<uint8_t, const char*>{0x07, "<@4,9><R> "},
+                                   std::pair<uint8_t, const char*>{0x17, "<@4,9> "}}) {
+    FrameWriter plain = WriterOn(mono, {true, -1, -1});
+    TextScreen block = Blank();
+    Put(block, 10, 5, 0xDB, attr);
+    EXPECT_EQ(FrameBytes(plain, Blank(), block), want) << "attribute " << int{attr};
+  }
+}
+
+TEST(FrameWriter, WithoutUnicodeATileShowsAsBlocksInItsColourOnXterm) {
+  TerminalStrings s = XtermLike();
+  s.Unicode = false;
+  s.LineDrawingOn = "\033(0";
+  s.LineDrawingOff = "\033(B";
+  s.LineDrawing = LineDrawingOf(XtermAcsc, true, true);
+  FrameWriter w = WriterOn(s);
+  TextScreen after = Blank();
+  for (int tile = 0; tile < 2; ++tile) {       // two tiles side by side, as on the board
+    Put(after, 10 + 4 * tile, 5, 0xDB, 0x0C);  // bright red blocks around a C on red
+    Put(after, 11 + 4 * tile, 5, 'C', 0x4F);
+    Put(after, 12 + 4 * tile, 5, 0xDB, 0x0C);
+  }
+  TerminalModel terminal(ScreenWidth, ScreenHeight);
+  terminal.Feed(FrameBytes(w, Blank(), after));
+  for (int x : {9, 11, 13, 15}) {
+    SCOPED_TRACE("column " + std::to_string(x + 1));
+    const TerminalModel::Cell& block = terminal.At(x, 4);
+    EXPECT_EQ(block.Glyph, U' ');
+    EXPECT_TRUE(block.Reverse);
+    EXPECT_EQ(block.Fg, 12) << "the block shows in the tile's bright colour";
+  }
+  for (int x : {10, 14}) {
+    const TerminalModel::Cell& letter = terminal.At(x, 4);
+    EXPECT_EQ(letter.Glyph, U'C');
+    EXPECT_FALSE(letter.Reverse);
+    EXPECT_EQ(letter.Fg, 15);
+    EXPECT_EQ(letter.Bg, 4);
+  }
+  EXPECT_TRUE(terminal.Unknown().empty());
 }
 
 TEST(FrameWriter, WithUnicodeLongFrameLinesComeFromTheLineDrawingSet) {
@@ -351,7 +431,7 @@ TEST(FrameWriter, BlanksAreErasedOnlyWhereTheEraseGivesTheSameCells) {
       {"too short to be worth it", true, 11, 13, 0x17, "\033[5;11H\033[41m   "},
       // Without background erase an erased cell takes the terminal's own
       // colours, not blue.
-      {"no background erase", false, 41, 80, 0x17, "\033[5;41H\033[41m \033[39b"},
+      {"no background erase", false, 41, 80, 0x17, "\033[5;41H\033[41m" + std::string(40, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -367,19 +447,32 @@ TEST(FrameWriter, BlanksAreErasedOnlyWhereTheEraseGivesTheSameCells) {
   }
 }
 
-TEST(FrameWriter, OnlyOneByteGlyphsAreRepeated) {
+// Whether `bytes` hold a repeat of the last glyph, ESC [ n b.
+bool HasRepeat(const std::string& bytes) {
+  for (size_t at = bytes.find("\033["); at != std::string::npos; at = bytes.find("\033[", at + 1)) {
+    size_t end = at + 2;
+    while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])) != 0)
+      ++end;
+    if (end < bytes.size() && bytes[end] == 'b') return true;
+  }
+  return false;
+}
+
+TEST(FrameWriter, ARunOfOneGlyphIsWrittenOutWhole) {
+  // A terminal that claims to be xterm but has no repeat shows a repeated
+  // run as a single glyph: the key box's frame would come out short.
   const TerminalStrings s = XtermLike();
   FrameWriter w = WriterOn(s);
   TextScreen after = Blank();
   PutText(after, 10, 5, "----------", 0x07);
   for (int x = 10; x < 20; ++x)
-    Put(after, x, 6, 0xCD, 0x07);  // ═, three bytes of UTF-8
-  std::string frames(10, ' ');
+    Put(after, x, 6, 0xCD, 0x07);  // ═
   std::string doubleLines;
   for (int i = 0; i < 10; ++i)
     doubleLines += "\u2550";
-  EXPECT_EQ(Shown(FrameBytes(w, Blank(), after)),
-            Shown("\033[5;10H-" + Csi(9, 'b') + "\n" + Csi(10, 'G') + doubleLines));
+  const std::string bytes = FrameBytes(w, Blank(), after);
+  EXPECT_EQ(Shown(bytes), Shown("\033[5;10H----------\n" + Csi(10, 'G') + doubleLines));
+  EXPECT_FALSE(HasRepeat(bytes));
 }
 
 TEST(FrameWriter, ARunThePenDrawsGoesBeforeAPenChangeAndBack) {
@@ -435,19 +528,60 @@ TEST(FrameWriter, TheScreenIsCentredInALargerWindow) {
   }
 }
 
+// What a terminal shows for a code: a glyph, or a blank in reverse video,
+// which shows the cell's foreground as a block.
+struct Wanted {
+  char32_t Glyph;
+  bool Reversed = false;
+};
+
+Wanted InUnicode(uint8_t code) {
+  return {GlyphOf(code)};
+}
+
+// What xterm shows without Unicode for the codes the random frames draw:
+// frame lines from its line-drawing set (the double ones as single), the
+// block as a blank in reverse video, the rest in ASCII.
+Wanted OnXtermWithoutUnicode(uint8_t code) {
+  switch (code) {
+    case 0xC4:
+    case 0xCD:
+      return {U'─'};
+    case 0xB3:
+    case 0xBA:
+      return {U'│'};
+    case 0xC5:
+      return {U'┼'};
+    case 0xFE:
+      return {U'·'};
+    case 0xDB:
+      return {U' ', true};
+    case 0:
+      return {U' '};
+    default:
+      return {code};
+  }
+}
+
 // Whether the terminal shows the image's cell: its glyph on its background,
-// and for a glyph that is not blank its foreground and blink.
-bool Shows(const TerminalModel& terminal, const TextScreen& image, int i, std::string& why) {
+// and for a glyph that is not blank its foreground and blink; a block
+// drawn in reverse video, its foreground.
+bool Shows(const TerminalModel& terminal, const TextScreen& image, int i,
+           Wanted (*shownAs)(uint8_t), std::string& why) {
   const TerminalModel::Cell& cell = terminal.At(i % ScreenWidth, i / ScreenWidth);
   const uint8_t code = image.Bytes[2 * i], attr = image.Bytes[2 * i + 1];
-  const bool blank = GlyphOf(code) == U' ';
-  const bool same = cell.Glyph == GlyphOf(code) && cell.Bg == ((attr >> 4) & 7) &&
+  const Wanted want = shownAs(code);
+  const bool blank = want.Glyph == U' ' && !want.Reversed;
+  const bool colours = want.Reversed || cell.Bg == ((attr >> 4) & 7);
+  const bool same = cell.Glyph == want.Glyph && cell.Reverse == want.Reversed && colours &&
                     (blank || (cell.Fg == (attr & 15) && cell.Blink == ((attr & 0x80) != 0)));
-  char text[160];
+  char text[200];
   std::snprintf(text, sizeof text,
-                "cell (%d, %d): wanted glyph U+%04X attr %02X, shows U+%04X fg %d bg %d blink %d",
-                i % ScreenWidth + 1, i / ScreenWidth + 1, static_cast<unsigned>(GlyphOf(code)),
-                attr, static_cast<unsigned>(cell.Glyph), cell.Fg, cell.Bg, cell.Blink);
+                "cell (%d, %d): wanted glyph U+%04X%s attr %02X, shows U+%04X%s fg %d bg %d "
+                "blink %d",
+                i % ScreenWidth + 1, i / ScreenWidth + 1, static_cast<unsigned>(want.Glyph),
+                want.Reversed ? " reversed" : "", attr, static_cast<unsigned>(cell.Glyph),
+                cell.Reverse ? " reversed" : "", cell.Fg, cell.Bg, cell.Blink);
   why = text;
   return same;
 }
@@ -455,7 +589,7 @@ bool Shows(const TerminalModel& terminal, const TextScreen& image, int i, std::s
 // Random frames in the game's manner: windows of text and frame lines with
 // shadows, blinking marks, blank areas in colour. Every frame, the terminal
 // shows every cell of the image.
-void ShowsEveryRandomFrame(const TerminalStrings& s) {
+void ShowsEveryRandomFrame(const TerminalStrings& s, Wanted (*shownAs)(uint8_t)) {
   FrameWriter w;
   w.Strings = &s;
   w.Place = PlaceInWindow(ScreenWidth, ScreenHeight);
@@ -465,7 +599,7 @@ void ShowsEveryRandomFrame(const TerminalStrings& s) {
   terminal.Feed(w.Out);
   w.Out.clear();
   std::mt19937 random(7);
-  const uint8_t codes[] = {' ', ' ', 'a', '-', 0xC4, 0xC4, 0xB3, 0xC5, 0xCD, 0xBA, 0xFE, 0};
+  const uint8_t codes[] = {' ', ' ', 'a', '-', 0xC4, 0xC4, 0xB3, 0xC5, 0xCD, 0xBA, 0xFE, 0xDB, 0};
   const uint8_t attrs[] = {0x07, 0x1F, 0x4E, 0x87, 0x70, 0x08, 0x5F, 0x00};
   const auto pick = [&random](const auto& from) {
     return from[random() % (sizeof from / sizeof from[0])];
@@ -485,13 +619,15 @@ void ShowsEveryRandomFrame(const TerminalStrings& s) {
       }
     }
     WriteFrame(w, frame == 0 ? nullptr : &shown, image, Corner);
-    terminal.Feed(w.Out);
+    const std::string bytes = w.Out;
+    terminal.Feed(bytes);
     w.Out.clear();
     shown = image;
     for (int i = 0; i < ScreenCells; ++i) {
       std::string why;
-      if (!Shows(terminal, image, i, why)) FAIL() << "frame " << frame << ": " << why;
+      if (!Shows(terminal, image, i, shownAs, why)) FAIL() << "frame " << frame << ": " << why;
     }
+    ASSERT_FALSE(HasRepeat(bytes)) << "frame " << frame << " repeats a glyph: " << Shown(bytes);
     ASSERT_FALSE(terminal.InLineDrawing()) << "frame " << frame << " ends in the line-drawing set";
     ASSERT_TRUE(terminal.Unknown().empty())
         << "frame " << frame << " sent what the writer was not given: " << terminal.Unknown()[0];
@@ -502,12 +638,23 @@ TEST(FrameWriter, ATerminalFedRandomFramesShowsEachOfThem) {
   TerminalStrings withSet = XtermLike();
   withSet.LineDrawingOn = "\033(0";
   withSet.LineDrawingOff = "\033(B";
-  withSet.LineDrawingBesideUnicode = true;
-  withSet.LineDrawing[static_cast<int>('q')] = {'q', true};
-  withSet.LineDrawing[static_cast<int>('x')] = {'x', true};
-  for (const TerminalStrings& s : {XtermLike(), withSet}) {
-    SCOPED_TRACE(s.LineDrawingBesideUnicode ? "frame lines from the line-drawing set" : "UTF-8");
-    ShowsEveryRandomFrame(s);
+  withSet.LineDrawing = LineDrawingOf(XtermAcsc, true, true);
+  TerminalStrings besideUnicode = withSet;
+  besideUnicode.LineDrawingBesideUnicode = true;
+  TerminalStrings withoutUnicode = withSet;
+  withoutUnicode.Unicode = false;
+  const TerminalStrings plain = XtermLike();
+  struct Case {
+    const char* What;
+    const TerminalStrings& Strings;
+    Wanted (*ShownAs)(uint8_t);
+  };
+  const Case cases[] = {{"UTF-8", plain, InUnicode},
+                        {"frame lines from the line-drawing set", besideUnicode, InUnicode},
+                        {"without Unicode", withoutUnicode, OnXtermWithoutUnicode}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowsEveryRandomFrame(c.Strings, c.ShownAs);
   }
 }
 

@@ -43,8 +43,14 @@ TEST(Printable, ControlsAreShownAndCharactersKept) {
       {"tab, line ends, delete", "a\tb\nc\rd\x7f", "a\\x09b\\x0ac\\x0dd\\x7f",
        "a\\x09b\\x0ac\\x0dd\\x7f"},
       {"an accented letter", "caf\xc3\xa9", "caf\xc3\xa9", "caf\\xc3\\xa9"},
-      {"the eight-bit CSI", "a\x9b" "2J", "a\\x9b2J", "a\\x9b2J"},
-      {"the CSI as a UTF-8 character", "a\xc2\x9b" "2J", "a\\xc2\\x9b2J", "a\\xc2\\x9b2J"},
+      {"the eight-bit CSI",
+       "a\x9b"
+       "2J",
+       "a\\x9b2J", "a\\x9b2J"},
+      {"the CSI as a UTF-8 character",
+       "a\xc2\x9b"
+       "2J",
+       "a\\xc2\\x9b2J", "a\\xc2\\x9b2J"},
       {"a character cut short", "\xe2\x82", "\\xe2\\x82", "\\xe2\\x82"},
   };
   for (const bool utf8 : {true, false}) {

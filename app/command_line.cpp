@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "files/instructions.h"
+#include "screen/printable.h"
 
 #ifndef TESSARIN_VERSION
 #error "the build sets TESSARIN_VERSION from the project version"
@@ -78,8 +79,11 @@ const option LongOptions[] = {
 };
 
 // One line naming the problem, then the usage line, both on standard error.
+// The subject is the player's own text, shown with its control characters
+// escaped.
 int Refuse(const char* what, const char* subject, const char* detail = "") {
-  std::fprintf(stderr, "tessarin: %s '%s'%s\n", what, subject, detail);
+  PrintableText shown;
+  std::fprintf(stderr, "tessarin: %s '%s'%s\n", what, Printable(subject, shown), detail);
   std::fputs(UsageLine, stderr);
   return StatusUsage;
 }

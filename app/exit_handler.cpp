@@ -9,8 +9,9 @@
 #include "files/instructions.h"
 #include "files/score_file.h"
 #include "screen/console.h"
+#include "screen/printable.h"
 
-char ExitNote[128];
+char ExitNote[ExitNoteSize];
 
 namespace {
 
@@ -71,8 +72,9 @@ bool SaveFailed(const FatalError& failure) {
 // so the program ends instead, saying which file and why. The score file
 // is never saved over when it is the file that could not be read.
 int16_t EndOnStartUpFailure(const FatalError& failure) {
-  std::snprintf(ExitNote, sizeof ExitNote, "%s: %s (error %d)", failure.File, Cause(failure.Code),
-                failure.Code);
+  PrintableText file;
+  std::snprintf(ExitNote, sizeof ExitNote, "%s: %s (error %d)", Printable(failure.File, file),
+                Cause(failure.Code), failure.Code);
   const bool scoreFileFailed = std::strcmp(failure.File, ScoreFileName) == 0;
   if (!scoreFileFailed && !Flags.ScoresSaved) {
     try {
@@ -82,6 +84,23 @@ int16_t EndOnStartUpFailure(const FatalError& failure) {
     }
   }
   return failure.Code;
+}
+
+// Where the file was to be made and the system's own reason, where the
+// failure has them; else the game's word for its code.
+void NoteCreationFailure(const FatalError& failure) {
+  PrintableText file, folder;
+  Printable(failure.File, file);
+  Printable(failure.Folder, folder);
+  const char* cause =
+      failure.SystemError != 0 ? std::strerror(failure.SystemError) : Cause(failure.Code);
+  if (folder[0] == '\0') {
+    std::snprintf(ExitNote, sizeof ExitNote, "%s: cannot be created: %s (error %d)", file, cause,
+                  failure.Code);
+  } else {
+    std::snprintf(ExitNote, sizeof ExitNote, "%s: cannot be created in %s: %s (error %d)", file,
+                  folder, cause, failure.Code);
+  }
 }
 
 bool RepeatsAtStartUp(const FatalError& failure) {
@@ -109,8 +128,7 @@ int16_t ExitHandler(FatalError ending) {
     } catch (const FatalError& failure) {
       // The score file could not be created: nothing was drawn, so the
       // player reads why on the terminal once it is restored.
-      std::snprintf(ExitNote, sizeof ExitNote, "%s: cannot be created: %s (error %d)", failure.File,
-                    Cause(failure.Code), failure.Code);
+      NoteCreationFailure(failure);
       return failure.Code;
     }
     const int16_t previous = ending.Code;

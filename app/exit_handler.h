@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/fatal_error.h"
+#include "screen/printable.h"
 
 // Runs at every end of the program with the error that ended it (code 0 for
 // the normal end). Recovers from a missing file and opens a new episode, as
@@ -19,7 +20,9 @@ int EndOnSignal(const TerminationRequest& request);
 
 // Set when the program ends on a start-up failure that a new episode would
 // only repeat: one line naming the file and the cause, printed once the
-// terminal is restored.
-extern char ExitNote[128];
+// terminal is restored. Room for a file's and a folder's names shown whole,
+// each byte of them as an escape.
+constexpr size_t ExitNoteSize = 2 * PrintableSize + 256;
+extern char ExitNote[ExitNoteSize];
 
 void ResetExitHandler();

@@ -7,11 +7,16 @@
 // work in progress and ends in ExitHandler, which decides what follows.
 // File is the data file the failed operation worked on (empty for a user
 // break); Reading tells a failed load from a failed save, so that the exit
-// handler can tell a start-up failure that would only repeat.
+// handler can tell a start-up failure that would only repeat. SystemError is
+// the errno the system gave for it (0 where the game refused by itself), and
+// Folder, for a file that could not be written, the folder it was to be
+// written in, so that the player can be told both.
 struct FatalError {
   int16_t Code;
   const char* File = "";
   bool Reading = false;
+  int SystemError = 0;
+  const char* Folder = "";
 };
 
 // The codes a FatalError carries. Every one is positive; 0 is the normal end.

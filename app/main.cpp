@@ -1,7 +1,10 @@
 // main.cpp - the game on the player's terminal
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,12 +66,32 @@ int TakeSharedTable() {
   return 2;
 }
 
+// A standard descriptor the game was started without is opened on
+// /dev/null before anything else opens a file. Otherwise the first file or
+// pipe the game opens takes its number: the wake pipe on a closed error
+// output, for one, is then swapped for the held error file, and the key
+// wait watches a file that is always ready. With /dev/null there, closed
+// input or output is refused as any that is no terminal. False where even
+// /dev/null cannot be opened.
+bool OpenMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is fd, as those below it are open.
+    if (::open("/dev/null", O_RDWR) != fd) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // The games group of a setgid binary serves the shared table alone: set
   // aside before anything else, and given up for good unless it is chosen.
   SetGameGroupAside();
+  if (!OpenMissingStandardDescriptors()) return 1;
+  // The character set decides which bytes of a name echoed on the error
+  // output are characters at all.
+  std::setlocale(LC_CTYPE, "");
   FindInstalledInstructions();  // before --help, which names the one found
   const int answered = TakeCommandLine(argc, argv);
   if (answered >= 0) return answered;

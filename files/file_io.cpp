@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/fatal_error.h"
@@ -15,13 +17,29 @@
 namespace {
 
 FileFault Faults[static_cast<int>(FileStep::Count)];
+FilePath FailedFolder;  // where the last file that could not be written lies
 
-[[noreturn]] void Fail(const DataFile& file, int16_t code) {
-  throw FatalError{code, file.Name, file.Reading};
+[[noreturn]] void Fail(const DataFile& file, int16_t code, int error = 0) {
+  throw FatalError{code, file.Name, file.Reading, error};
 }
 
 [[noreturn]] void FailReading(const DataFile& file, int error) {
-  Fail(file, CodeForErrno(error, false));
+  Fail(file, CodeForErrno(error, false), error);
+}
+
+// The folder a path lies in, as the player would look for it: from the
+// root, links resolved; a folder that is gone, as the path names it.
+void NameFolderOf(const char* path, FilePath& named) {
+  static_assert(PathSize >= PATH_MAX, "realpath fills a buffer of PATH_MAX bytes");
+  FilePath folder;
+  FolderOf(path, folder);
+  if (::realpath(folder, named) != nullptr) return;
+  FilePath current;
+  if (folder[0] != '/' && ::getcwd(current, sizeof current) != nullptr) {
+    const int length = std::snprintf(named, sizeof named, "%s/%s", current, folder);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof named) return;
+  }
+  std::snprintf(named, sizeof named, "%s", folder);
 }
 
 void Discard(DataFile& file) {
@@ -145,6 +163,11 @@ int16_t CodeForErrno(int error, bool writing) {
     default:
       return ErrorCode::OtherFileError;
   }
+}
+
+FatalError WritingFailure(const char* name, const char* path, int error) {
+  NameFolderOf(path, FailedFolder);
+  return FatalError{CodeForErrno(error, true), name, false, error, FailedFolder};
 }
 
 void ResolveOwnLinks(const char* name, bool reading, FilePath& path) {

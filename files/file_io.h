@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/fatal_error.h"
+
 constexpr int RecordSize = 256;
 using Record = uint8_t[RecordSize];
 
@@ -70,6 +72,12 @@ void LockFile(const char* path, int waitMs, FileLock& lock);
 // The FatalError code for a failed call's errno: reading, or creating,
 // writing, flushing and renaming.
 int16_t CodeForErrno(int error, bool writing);
+
+// The FatalError for a write of the data file `name`, at `path`, that the
+// system refused with `error`: its code, the errno, and the folder the file
+// lies in, named from the root where it can be. The folder's name stays
+// until the next such failure.
+FatalError WritingFailure(const char* name, const char* path, int error);
 
 // Fault injection, for tests: the next calls of one step fail with an errno
 // of the caller's choice, or a write comes back short.

@@ -182,7 +182,7 @@ void ReplaceFileContents(const char* name, const char* path, const uint8_t* byte
     besideError = WriteBeside(path, haveOld ? &old : nullptr, bytes, size);
     if (besideError == 0) return;
     if (!haveOld || !NoWayBeside(besideError)) {
-      throw FatalError{CodeForErrno(besideError, true), name, false};
+      throw WritingFailure(name, path, besideError);
     }
   }
   const int error = RewriteInPlace(path, old, bytes, size);

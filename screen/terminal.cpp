@@ -30,6 +30,7 @@
 #include "screen/held_error.h"
 #include "screen/key_decoder.h"
 #include "screen/key_queue.h"
+#include "screen/printable.h"
 #include "screen/signals.h"
 #include "screen/terminal.h"
 
@@ -74,6 +75,12 @@ std::string ExpandedCapability(const char* name) {
   return Expanded(Capability(name));
 }
 
+// The terminal's name as the player set it, for a line that refuses it.
+const char* PrintableTerm(PrintableText& shown) {
+  const char* term = std::getenv("TERM");
+  return Printable(term != nullptr ? term : "", shown);
+}
+
 [[noreturn]] void Refuse(const char* why) {
   std::fprintf(stderr, "tessarin: %s\n", why);
   std::exit(1);
@@ -91,9 +98,10 @@ void RefuseUndrivableTerminal() {
   const bool drivable = known && HasCapability("cup") && tigetflag("hc") <= 0;
   if (known) del_curterm(cur_term);
   if (!drivable) {
-    char why[160];
+    PrintableText term;
+    char why[PrintableSize + 64];
     std::snprintf(why, sizeof why, "this terminal (TERM=%s) cannot show the game",
-                  std::getenv("TERM") != nullptr ? std::getenv("TERM") : "");
+                  PrintableTerm(term));
     Refuse(why);
   }
 }
@@ -327,8 +335,9 @@ void TerminalBackend::Open() {
   SuspendAllowed = SuspendAllowedAtStart();
   Terminal = newterm(nullptr, stdout, stdin);
   if (Terminal == nullptr) {
+    PrintableText term;
     std::fprintf(stderr, "tessarin: this terminal (TERM=%s) cannot show the game\n",
-                 std::getenv("TERM") != nullptr ? std::getenv("TERM") : "");
+                 PrintableTerm(term));
     std::exit(1);
   }
   IsOpen = true;

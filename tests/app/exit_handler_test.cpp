@@ -1,6 +1,14 @@
 // exit_handler_test.cpp - every way the program ends, and what it recovers from
 #include "app/exit_handler.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "app/flags.h"
 #include "app/program.h"
 #include "files/file_io.h"
@@ -99,6 +107,74 @@ TEST_F(Ending, MissingScoreFileOnAWriteProtectedDiskEndsAtOnce) {
   EXPECT_TRUE(SameScreen(before));
   EXPECT_FALSE(std::filesystem::exists(ScoreFileName));
   EXPECT_EQ(Keys.Closes, 1);
+}
+
+// The line the player reads names the folder the score file was to be made
+// in, its control characters shown and not sent, and the system's own cause.
+TEST_F(Ending, AScoreFileThatCannotBeMadeIsToldWithItsFolderAndCause) {
+  struct Case {
+    const char* What;
+    const char* Games;  // the game folder, made in the test folder
+    mode_t Mode;
+    const char* Kept;  // where the score file's link points, else nullptr
+    FileFault Create;
+    const char* Note;  // {here} stands for the test folder
+  };
+  const Case cases[] = {
+      {"a folder the player may not write, its name holding escapes",
+       "games\x1b[2J\x1b]0;owned\x07\x9b",
+       0555,
+       nullptr,
+       {},
+       "tessarin.scr: cannot be created in {here}/games\\x1b[2J\\x1b]0;owned\\x07\\x9b: "
+       "Permission denied (error 150)"},
+      {"a read-only disk",
+       "games",
+       0755,
+       nullptr,
+       {0, EROFS, 1},
+       "tessarin.scr: cannot be created in {here}/games: Read-only file system (error 150)"},
+      {"the player's link into a folder they may not write",
+       "games",
+       0755,
+       "../kept/tessarin.scr",
+       {},
+       "tessarin.scr: cannot be created in {here}/kept: Permission denied (error 150)"},
+  };
+  // The test folder is the player's home here, the folders in it theirs.
+  ASSERT_EQ(chmod(Folder.c_str(), 0755), 0);
+  const auto make = [](const std::string& folder, mode_t mode) {
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), PlayerUid(), PlayerGid()), 0);
+    ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    make(c.Games, 0755);
+    make("kept", 0555);
+    if (c.Kept != nullptr) {
+      std::filesystem::create_symlink(c.Kept, std::string(c.Games) + "/tessarin.scr");
+      ASSERT_EQ(lchown((std::string(c.Games) + "/tessarin.scr").c_str(), PlayerUid(), PlayerGid()),
+                0);
+    }
+    ASSERT_EQ(chmod(c.Games, c.Mode), 0);
+    const ChildResult run = InChild(
+        [&] {
+          if (chdir(c.Games) != 0) return 121;
+          InjectFileFault(FileStep::Create, c.Create);
+          const int status = ProgramEntry();
+          std::printf("%s", ExitNote);
+          return status;
+        },
+        true);
+    std::string note = c.Note;
+    note.replace(note.find("{here}"), 6, std::filesystem::canonical(Folder).string());
+    EXPECT_EQ(run.Status, 150);
+    EXPECT_EQ(run.Output, note);
+    ASSERT_EQ(chmod(c.Games, 0755), 0);
+    std::filesystem::remove_all(c.Games);
+    std::filesystem::remove_all("kept");
+  }
 }
 
 TEST_F(Ending, WriteProtectedAtTheEndIsReportedAndTheOldFileStays) {

@@ -160,6 +160,16 @@ class CommandLine(unittest.TestCase):
             (["--dir", "."], {"TESSARIN_SHARED": "1"}, "err", 2,
              "tessarin: cannot use the folder '.' (--dir) with TESSARIN_SHARED=1\n"),
             (["--shared=yes"], {}, "err", 2, "tessarin: no value is taken by '--shared=yes'\n"),
+            # The player's own text is shown with its control characters
+            # escaped, never sent to the terminal as they are.
+            (["--dir", "no\x1b[2J\x1b]0;owned\x07such"], {}, "err", 2,
+             "tessarin: cannot use the folder 'no\\x1b[2J\\x1b]0;owned\\x07such' (--dir): "
+             "No such file or directory\n" + USAGE),
+            ([], {"TESSARIN_DIR": "\x1b[31mred\tfolder\x9b"}, "err", 2,
+             "tessarin: cannot use the folder '\\x1b[31mred\\x09folder\\xc2\\x9b' "
+             "(TESSARIN_DIR)"),
+            (["--\x1b[5m"], {}, "err", 2, "tessarin: unknown option '--\\x1b[5m'\n" + USAGE),
+            (["-\x1b"], {}, "err", 2, "tessarin: unknown option '-\\x1b'\n" + USAGE),
         ]
         for args, env, stream, status, begins in cases:
             with self.subTest(args=args, env=env), Folder() as cwd:
@@ -173,7 +183,7 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(quiet, "")
                 self.assertEqual(len(said.splitlines()) == 2, stream == "err", said)
                 self.assertEqual(os.listdir(cwd), ["a-file"])
-                self.assertNotIn("\x1b", said)
+                self.assertIsNone(re.search("[\x00-\x09\x0b-\x1f\x7f-\x9f]", said), said)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
                          "needs root to run the game as another user")

@@ -741,6 +741,9 @@ class Refusals(unittest.TestCase):
         (BINARY + " </dev/null", "tmux-256color", "needs a terminal"),
         (BINARY + " >out", "tmux-256color", "needs a terminal"),
         (BINARY + " | cat >out", "tmux-256color", "needs a terminal"),
+        # Closed, they are refused as any that are no terminal.
+        (BINARY + " <&-", "tmux-256color", "needs a terminal"),
+        (BINARY + " >&-", "tmux-256color", "needs a terminal"),
         ("mkfifo keys; (sleep 2 >keys &); " + BINARY + " <keys", "tmux-256color",
          "needs a terminal"),
     ]
@@ -765,6 +768,33 @@ class Refusals(unittest.TestCase):
                         self.assertEqual(os.path.getsize(out), 0)
                 finally:
                     s.close()
+
+
+def cpu_seconds(pid):
+    """The processor time the process has used so far, its own and the system's."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()  # the command may hold anything
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class ClosedErrorOutput(unittest.TestCase):
+    def test_the_game_waits_for_a_key_without_spinning_and_plays(self):
+        s = Session(BINARY + " 2>&-", files={"tessarin.ins": INSTRUCTIONS})
+        try:
+            s.wait_for_text("TESSARIN by Brennomark")
+            pid = game_pid(s)
+            before = cpu_seconds(pid)
+            time.sleep(3)
+            self.assertLess(cpu_seconds(pid) - before, 0.3, "the idle game keeps a core busy")
+            s.keys("Right", "Enter")
+            s.wait_for_text("Left:   71")
+            s.keys("Escape")
+            s.wait_for_text("Are you sure? (Y/N)")
+            s.keys("y")
+            self.assertEqual(s.exit_status(), 0)
+            s.wait_for_text("Goodbye!")
+        finally:
+            s.close()
 
 
 class Suspend(unittest.TestCase):

@@ -2,6 +2,8 @@
 // what the player is left with: the exit status, the closing lines, the
 // episodes played, and a score file that is the old one or the new one, whole
 #include <cerrno>
+#include <filesystem>
+#include <string>
 
 #include "app/exit_handler.h"
 #include "app/program.h"
@@ -31,7 +33,7 @@ struct Case {
   std::vector<std::string> Lines;  // the closing lines
   int Episodes;                    // games played to a quit
   Left File;
-  const char* Note = "";
+  const char* Note = "";                // {here} stands for the game folder
   FileStep AlsoStep = FileStep::Count;  // a second fault, for the rewrite in place
   FileFault AlsoFault = {};
 };
@@ -242,7 +244,7 @@ const std::vector<Case> Cases = {
      Nothing,
      0,
      Left::None,
-     "tessarin.scr: cannot be created: the disk is write-protected (error 150)"},
+     "tessarin.scr: cannot be created in {here}: Read-only file system (error 150)"},
     {"new score file in a read-only folder",
      false,
      FileStep::Create,
@@ -251,7 +253,7 @@ const std::vector<Case> Cases = {
      Nothing,
      0,
      Left::None,
-     "tessarin.scr: cannot be created: the disk is write-protected (error 150)"},
+     "tessarin.scr: cannot be created in {here}: Permission denied (error 150)"},
     {"new score file fills the disk",
      false,
      FileStep::Write,
@@ -260,7 +262,7 @@ const std::vector<Case> Cases = {
      Nothing,
      0,
      Left::None,
-     "tessarin.scr: cannot be created: the disk is full (error 101)"},
+     "tessarin.scr: cannot be created in {here}: No space left on device (error 101)"},
     {"new score file rename fails",
      false,
      FileStep::Rename,
@@ -269,7 +271,7 @@ const std::vector<Case> Cases = {
      Nothing,
      0,
      Left::None,
-     "tessarin.scr: cannot be created: input/output error (error 160)"},
+     "tessarin.scr: cannot be created in {here}: Input/output error (error 160)"},
     {"new score file, then the save fails",
      false,
      FileStep::Create,
@@ -288,6 +290,14 @@ std::vector<std::string> LeftBeside() {
     if (name.rfind("tessarin.scr.", 0) == 0) names.push_back(name);
   }
   return names;
+}
+
+// A note as the player reads it in the folder the test plays in.
+std::string InGameFolder(std::string note) {
+  const std::string here = std::filesystem::canonical(".").string();
+  const size_t at = note.find("{here}");
+  if (at != std::string::npos) note.replace(at, 6, here);
+  return note;
 }
 
 using FileFaults = GameTest;
@@ -312,7 +322,7 @@ TEST_F(FileFaults, EveryStepOfEveryOperation) {
       lines.push_back(Console.Closing.Text[i]);
     EXPECT_EQ(lines, c.Lines);
     EXPECT_EQ(static_cast<int>(6 - keys.KeysLeft()) / 2, c.Episodes);
-    EXPECT_STREQ(ExitNote, c.Note);
+    EXPECT_EQ(ExitNote, InGameFolder(c.Note));
     EXPECT_EQ(keys.Closes, 1);
 
     const bool there = std::filesystem::exists("tessarin.scr");

@@ -125,15 +125,21 @@ void WriteScoreFile(const char* path) {
 // This copy's turn at a store that other copies share, for one save; where
 // the folder itself is the store, the file lock alone is the turn.
 struct StoreTurn {
-  explicit StoreTurn(int waitMs)
-      : Kept(SharedStore.BeginSave == nullptr || SharedStore.BeginSave(waitMs)) {}
+  explicit StoreTurn(int waitMs) {
+    if (SharedStore.BeginSave != nullptr) SharedStore.BeginSave(waitMs);
+  }
   StoreTurn(const StoreTurn&) = delete;
   StoreTurn& operator=(const StoreTurn&) = delete;
   ~StoreTurn() {
     if (SharedStore.EndSave != nullptr) SharedStore.EndSave();
   }
-  const bool Kept;  // the store keeps what is written in this turn
 };
+
+// What the file's save to a shared store failed with, as the player is told.
+// A store that refuses the page its data denies it access.
+int16_t StoreFailureCode(int error) {
+  return error == EACCES ? ErrorCode::AccessDenied : CodeForErrno(error, true);
+}
 
 // Saves under the lock; when another game has saved into the file since this
 // run read it, the entries made in this run are ranked into the table found
@@ -149,10 +155,16 @@ void SaveTable() {
       !SameTable(onDisk, ScoreFile.AsRead)) {
     MergeInto(onDisk);
   }
+  bool made[TableSize + 1];
+  std::memcpy(made, ScoreFile.MadeThisRun, sizeof made);
   WriteScoreFile(path);
-  // A store that keeps nothing leaves the table to the copy in memory alone,
-  // for as long as this copy runs: the player is told it was not saved.
-  if (!turn.Kept) throw FatalError{ErrorCode::AccessDenied, ScoreFileName, false};
+  const int error = SharedStore.Store != nullptr ? SharedStore.Store() : 0;
+  if (error != 0) {
+    // The folder in memory holds the table, the store not: its entries stay
+    // this run's, for a later save to rank into what the store holds then.
+    std::memcpy(ScoreFile.MadeThisRun, made, sizeof made);
+    throw FatalError{StoreFailureCode(error), ScoreFileName, false};
+  }
 }
 
 // The entries of `kept` that `base` lacks, ranked into the table as entries

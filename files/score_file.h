@@ -55,8 +55,9 @@ void LoadScores();
 // this run read it, the entries made in this run are ranked into the table
 // found there, and that table is saved and kept. Where the store is shared,
 // the save takes its turn with the other copies and reads the file as the
-// store holds it; a store that keeps nothing fails the save as access
-// denied, the table written to the copy in memory all the same.
+// store holds it; a store that cannot keep the file fails the save (one that
+// keeps nothing at all as access denied), the table written to the folder
+// in memory all the same.
 void SaveScores();
 void CreateDefaultScores();
 // Where the store is shared: the table as stored now, with the entries made

@@ -13,9 +13,12 @@
 struct SharedStoreHooks {
   // Before a save reads the score file: waits for this copy's turn (for at
   // most waitMs, then goes on alone, as the file lock does) and brings the
-  // score file back as the store holds it now. False when the store keeps
-  // nothing at all: the save then goes to the copy in memory only.
-  bool (*BeginSave)(int waitMs) = nullptr;
+  // score file back as the store holds it now.
+  void (*BeginSave)(int waitMs) = nullptr;
+  // Once the save has written the file: writes the folder through to the
+  // store. Answers 0 when the store holds it, or the errno that stopped it
+  // (EACCES where the store keeps nothing at all, ENOSPC when it is full).
+  int (*Store)() = nullptr;
   // After the save, written or failed: the turn ends.
   void (*EndSave)() = nullptr;
   // Brings the score file back as the store holds it now, to be shown.

@@ -4,11 +4,13 @@
 // Every tab of the page's address shares one IndexedDB; each tab works on a
 // copy of the folder in its memory (IDBFS). A save takes its turn under a
 // lock all the tabs share (navigator.locks), reads the score file back from
-// IndexedDB and writes it through there: a flush waits until the folder is
-// stored, as the library's own does, and a failure there is a failed save.
-// While the page is being left there is no time to wait: the flush returns
-// at once, and the page keeps the table, with the table it was made from, in
-// its synchronous storage until the next visit merges it into IndexedDB.
+// IndexedDB, and once the file is written writes the folder through there;
+// a failure there is a failed save. Each flush of a file writes the folder
+// through too, as the library's own does, so that the default table made at
+// start-up is stored; a flush that fails only says so on the page, the save
+// it belongs to fails at its end. While the page is being left there is no
+// time to wait: the page keeps the table, with the table it was made from,
+// in its synchronous storage until the next visit merges it into IndexedDB.
 mergeInto(LibraryManager.library, {
   $TessarinStore__deps: ["$FS", "$IDBFS"],
   $TessarinStore: {
@@ -38,6 +40,17 @@ mergeInto(LibraryManager.library, {
     errno: function(failure) {
       return failure && failure.name === "QuotaExceededError" ? {{{ cDefine('ENOSPC') }}}
                                                               : {{{ cDefine('EIO') }}};
+    },
+    refusedErrno: {{{ cDefine('EACCES') }}},
+
+    // Writes the folder through to IndexedDB; answers 0, or the errno.
+    writeThrough: function() {
+      if (TessarinStore.refused) return Promise.resolve(TessarinStore.refusedErrno);
+      const mount = FS.lookupPath("/tessarin").node.mount;
+      return new Promise(done => mount.type.syncfs(mount, false, failure => {
+        if (failure) TessarinStore.failed(failure);
+        done(failure ? TessarinStore.errno(failure) : 0);
+      }));
     },
 
     // Waits for this tab's turn, for at most waitMs; then goes on alone, as
@@ -134,13 +147,9 @@ mergeInto(LibraryManager.library, {
   fd_sync__sig: "ii",
   fd_sync: function(fd) {
     var stream = SYSCALLS.getStreamFromFD(fd);
-    var mount = stream.node.mount;
-    if (TessarinStore.refused || TessarinPage.leaving() || !mount.type.syncfs) return 0;
+    if (TessarinStore.refused || TessarinPage.leaving() || !stream.node.mount.type.syncfs) return 0;
     return Asyncify.handleSleep(function(wakeUp) {
-      mount.type.syncfs(mount, false, function(failure) {
-        if (failure) TessarinStore.failed(failure);
-        wakeUp(failure ? TessarinStore.errno(failure) : 0);
-      });
+      TessarinStore.writeThrough().then(function() { wakeUp(0); });
     });
   },
 });

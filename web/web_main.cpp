@@ -35,21 +35,25 @@ EM_ASYNC_JS(void, PageOpenStorage, (), {
 });
 // The steps of a save, its turn among the tabs (screen/shared_store.h).
 // While the page is being left there is no time to wait for a turn or for
-// IndexedDB: the save notes the table it is made from instead.
-EM_ASYNC_JS(int, PageBeginSave, (int waitMs), {
-  if (TessarinStore.refused) return 0;
+// IndexedDB: the save notes the table it is made from instead, and the
+// table is kept in localStorage as the program ends.
+EM_ASYNC_JS(void, PageBeginSave, (int waitMs), {
+  if (TessarinStore.refused) return;
   if (TessarinPage.leaving()) {
     try {
       TessarinStore.leavingBase = FS.readFile(TessarinStore.path);
     } catch (failure) {
       TessarinStore.leavingBase = null;
     }
-    return 1;
+    return;
   }
   await TessarinStore.takeTurn(waitMs);
   const failure = await TessarinStore.bringBack();
   if (failure) console.warn("Tessarin: the stored scores could not be read", failure);
-  return 1;
+});
+EM_ASYNC_JS(int, PageStore, (), {
+  if (TessarinPage.leaving() && !TessarinStore.refused) return 0;
+  return await TessarinStore.writeThrough();
 });
 EM_JS(void, PageEndSave, (), { TessarinStore.endTurn(); });
 EM_ASYNC_JS(void, PageBringBack, (), {
@@ -57,8 +61,9 @@ EM_ASYNC_JS(void, PageBringBack, (), {
   const failure = await TessarinStore.bringBack();
   if (failure) console.warn("Tessarin: the stored scores could not be read", failure);
 });
+// A page being left takes none: they wait for the next visit.
 EM_ASYNC_JS(int, PageTakeKept, (uint8_t* kept, uint8_t* base, int size), {
-  if (TessarinStore.refused) return 0;
+  if (TessarinStore.refused || TessarinPage.leaving()) return 0;
   if (TessarinStore.taken === null) TessarinStore.taken = await TessarinStore.takeKept(size);
   const next = TessarinStore.taken.shift();
   if (!next) {
@@ -82,10 +87,6 @@ EM_JS(void, PageEnded, (int status), {
 
 namespace {
 
-bool BeginSave(int waitMs) {
-  return PageBeginSave(waitMs) != 0;
-}
-
 int TakeKept(uint8_t* kept, uint8_t* base, size_t size) {
   return PageTakeKept(kept, base, static_cast<int>(size));
 }
@@ -101,7 +102,7 @@ void ShowPlayAgain() {
 
 int main() {
   PageOpenStorage();
-  SharedStore = {BeginSave, PageEndSave, PageBringBack, TakeKept};
+  SharedStore = {PageBeginSave, PageStore, PageEndSave, PageBringBack, TakeKept};
   UseBackend(&TheWebBackend());
   for (;;) {
     ResetProgramState();

@@ -192,16 +192,18 @@ TEST_F(SharedStoreTest, TablesLeftBehindAddTheirOwnEntriesOnly) {
   };
   const std::string start = TableOf({{"Cy", "40"}});
   const Case cases[] = {
-      {"one entry made on an older table", {{TableOf({{"Kim", "50"}}), TableOf({})}},
+      {"one entry made on an older table",
+       {{TableOf({{"Kim", "50"}}), TableOf({})}},
        TableOf({{"Kim", "50"}, {"Cy", "40"}})},
       {"an entry equal to one it started from",
        {{TableOf({{"Cy", "40"}, {"Cy", "40"}}), TableOf({{"Cy", "40"}})}},
        TableOf({{"Cy", "40"}, {"Cy", "40"}})},
-      {"two tabs left", {{TableOf({{"Kim", "50"}}), TableOf({})},
-                         {TableOf({{"Lou", "45"}}), TableOf({})}},
+      {"two tabs left",
+       {{TableOf({{"Kim", "50"}}), TableOf({})}, {TableOf({{"Lou", "45"}}), TableOf({})}},
        TableOf({{"Kim", "50"}, {"Lou", "45"}, {"Cy", "40"}})},
       {"no table it started from: what the store lacks",
-       {{TableOf({{"Cy", "40"}, {"Old", "20"}}), ""}}, TableOf({{"Cy", "40"}, {"Old", "20"}})},
+       {{TableOf({{"Cy", "40"}, {"Old", "20"}}), ""}},
+       TableOf({{"Cy", "40"}, {"Old", "20"}})},
       {"an idle tab's old table", {{TableOf({}), TableOf({})}}, ""},
       {"an old table that lost its entry since", {{TableOf({}), TableOf({{"Cy", "40"}})}}, ""},
   };

@@ -45,6 +45,7 @@ void RecordHighScore() {
 }
 
 void ShowHighScores() {
+  BringBackScores();
   SaveScreen();
   DrawWindow(28, 5, 53, 18, 15, 5, 4);
   WriteText(31, 6, TableAttr, "TESSARIN High Scores");

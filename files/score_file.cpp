@@ -1,15 +1,18 @@
 // score_file.cpp - reading and writing the score file
 #include "files/score_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/fatal_error.h"
 #include "app/flags.h"
 #include "files/file_io.h"
 #include "files/shared_table.h"
+#include "screen/shared_store.h"
 
 HighScoreTableRecord HighScoreTable;
 ScoreFileRecord ScoreFile;
@@ -46,6 +49,16 @@ void PutEntry(const HighScoreEntry& entry, uint8_t* bytes) {
   FillRecord(points, {text, static_cast<size_t>(PointsText(entry.Points, text))});
 }
 
+// The table in the score file's bytes.
+void ParseTable(const uint8_t* bytes, HighScoreTableRecord& table) {
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    const uint8_t* name = bytes + 2 * RecordSize * (k - 1);
+    AssignText(table.Entries[k].Name, RecordText(*reinterpret_cast<const Record*>(name)));
+    table.Entries[k].Points =
+        DecimalValue(RecordText(*reinterpret_cast<const Record*>(name + RecordSize)));
+  }
+}
+
 // The score file as it stands now, read through the lock's descriptor; false
 // when it cannot be read whole, and the save then goes on as if alone.
 bool ReadTableOnDisk(int fd, HighScoreTableRecord& table) {
@@ -57,32 +70,47 @@ bool ReadTableOnDisk(int fd, HighScoreTableRecord& table) {
     if (got <= 0) return false;
     have += static_cast<size_t>(got);
   }
-  for (int16_t k = 1; k <= TableSize; ++k) {
-    const uint8_t* name = bytes + 2 * RecordSize * (k - 1);
-    AssignText(table.Entries[k].Name, RecordText(*reinterpret_cast<const Record*>(name)));
-    table.Entries[k].Points =
-        DecimalValue(RecordText(*reinterpret_cast<const Record*>(name + RecordSize)));
-  }
+  ParseTable(bytes, table);
   return true;
+}
+
+bool SameEntry(const HighScoreEntry& a, const HighScoreEntry& b) {
+  return a.Points == b.Points && a.Name.View() == b.Name.View();
 }
 
 bool SameTable(const HighScoreTableRecord& a, const HighScoreTableRecord& b) {
   for (int16_t k = 1; k <= TableSize; ++k) {
-    if (a.Entries[k].Points != b.Entries[k].Points) return false;
-    if (a.Entries[k].Name.View() != b.Entries[k].Name.View()) return false;
+    if (!SameEntry(a.Entries[k], b.Entries[k])) return false;
   }
   return true;
 }
 
+// Ranks `entry` into `table` by RecordHighScore's rule, keeping `made`, the
+// marks of the entries made in this run, on the ranks they move to. Answers
+// the rank, or 0 when the entry does not enter.
+int16_t EnterEntry(HighScoreTableRecord& table, bool (&made)[TableSize + 1],
+                   const HighScoreEntry& entry) {
+  const int16_t rank = InsertionRank(table, entry.Points);
+  if (rank == 0) return 0;
+  InsertEntry(table, rank, entry);
+  for (int16_t j = TableSize; j >= rank + 1; --j)
+    made[j] = made[j - 1];
+  made[rank] = true;
+  return rank;
+}
+
 // The entries this run made, ranked into the table another game saved, as
-// RecordHighScore would have ranked them there, best first.
-void MergeInto(HighScoreTableRecord& onDisk) {
+// RecordHighScore would have ranked them there, best first. They stay this
+// run's entries until a save writes them, at the ranks they now hold.
+void MergeInto(const HighScoreTableRecord& onDisk) {
+  HighScoreTableRecord merged = onDisk;
+  bool made[TableSize + 1] = {};
   for (int16_t k = 1; k <= TableSize; ++k) {
-    if (!ScoreFile.MadeThisRun[k]) continue;
-    const int16_t rank = InsertionRank(onDisk, HighScoreTable.Entries[k].Points);
-    if (rank != 0) InsertEntry(onDisk, rank, HighScoreTable.Entries[k]);
+    if (ScoreFile.MadeThisRun[k]) EnterEntry(merged, made, HighScoreTable.Entries[k]);
   }
-  HighScoreTable = onDisk;
+  HighScoreTable = merged;
+  ScoreFile.AsRead = onDisk;
+  std::memcpy(ScoreFile.MadeThisRun, made, sizeof made);
 }
 
 // Writes the table as the score file, in place of the old one only once it
@@ -103,6 +131,91 @@ void ScoreFilePath(bool reading, FilePath& path) {
     std::snprintf(path, sizeof path, "%s", ScoreFileName);
   } else {
     ResolveOwnLinks(ScoreFileName, reading, path);
+  }
+}
+
+// This copy's turn at a store that other copies share, for one save; where
+// the folder itself is the store, the file lock alone is the turn.
+struct StoreTurn {
+  explicit StoreTurn(int waitMs) {
+    if (SharedStore.BeginSave != nullptr) SharedStore.BeginSave(waitMs);
+  }
+  StoreTurn(const StoreTurn&) = delete;
+  StoreTurn& operator=(const StoreTurn&) = delete;
+  ~StoreTurn() {
+    if (SharedStore.EndSave != nullptr) SharedStore.EndSave();
+  }
+};
+
+// What the file's save to a shared store failed with, as the player is told.
+// A store that refuses the page its data denies it access.
+int16_t StoreFailureCode(int error) {
+  return error == EACCES ? ErrorCode::AccessDenied : CodeForErrno(error, true);
+}
+
+// Saves under the lock; when another game has saved into the file since this
+// run read it, the entries made in this run are ranked into the table found
+// there, and that table is saved and kept.
+void SaveTable() {
+  FilePath path;
+  ScoreFilePath(false, path);
+  StoreTurn turn(ScoreFile.LockWaitMs);
+  FileLock lock;
+  LockFile(path, ScoreFile.LockWaitMs, lock);
+  HighScoreTableRecord onDisk;
+  if (ScoreFile.Known && lock.Fd >= 0 && ReadTableOnDisk(lock.Fd, onDisk) &&
+      !SameTable(onDisk, ScoreFile.AsRead)) {
+    MergeInto(onDisk);
+  }
+  bool made[TableSize + 1];
+  std::memcpy(made, ScoreFile.MadeThisRun, sizeof made);
+  WriteScoreFile(path);
+  const int error = SharedStore.Store != nullptr ? SharedStore.Store() : 0;
+  if (error != 0) {
+    // The folder in memory holds the table, the store not: its entries stay
+    // this run's, for a later save to rank into what the store holds then.
+    std::memcpy(ScoreFile.MadeThisRun, made, sizeof made);
+    throw FatalError{StoreFailureCode(error), ScoreFileName, false};
+  }
+}
+
+// The entries of `kept` that `base` lacks, ranked into the table as entries
+// of this run; true when one entered.
+bool EnterEntriesMadeThere(const HighScoreTableRecord& kept, const HighScoreTableRecord& base) {
+  bool matched[TableSize + 1] = {};
+  bool entered = false;
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    int16_t j = 1;
+    while (j <= TableSize && (matched[j] || !SameEntry(base.Entries[j], kept.Entries[k])))
+      ++j;
+    if (j <= TableSize) {
+      matched[j] = true;
+    } else if (EnterEntry(HighScoreTable, ScoreFile.MadeThisRun, kept.Entries[k]) != 0) {
+      entered = true;
+    }
+  }
+  return entered;
+}
+
+// Tables other copies left behind as they ended, with no time to save into
+// the shared store: the entries they made are ranked into the table as read
+// and saved at once. A table that adds nothing changes nothing; a save that
+// fails leaves the entries to this run's own save.
+void TakeKeptEntries() {
+  if (SharedStore.TakeKept == nullptr) return;
+  uint8_t kept[FileSize], base[FileSize];
+  bool entered = false;
+  for (int got; (got = SharedStore.TakeKept(kept, base, FileSize)) != 0;) {
+    HighScoreTableRecord keptTable, baseTable = ScoreFile.AsRead;
+    ParseTable(kept, keptTable);
+    if (got == 2) ParseTable(base, baseTable);
+    if (EnterEntriesMadeThere(keptTable, baseTable)) entered = true;
+  }
+  if (!entered) return;
+  try {
+    SaveTable();
+  } catch (const FatalError&) {
+    // The entries are this run's now, and go with its save.
   }
 }
 
@@ -178,20 +291,12 @@ void LoadScores() {
   }
   CloseFile(file);
   NoteTableAsInFile();
+  TakeKeptEntries();
 }
 
 void SaveScores() {
   Flags.ScoresSaved = true;
-  FilePath path;
-  ScoreFilePath(false, path);
-  FileLock lock;
-  LockFile(path, ScoreFile.LockWaitMs, lock);
-  HighScoreTableRecord onDisk;
-  if (ScoreFile.Known && lock.Fd >= 0 && ReadTableOnDisk(lock.Fd, onDisk) &&
-      !SameTable(onDisk, ScoreFile.AsRead)) {
-    MergeInto(onDisk);
-  }
-  WriteScoreFile(path);
+  SaveTable();
 }
 
 void CreateDefaultScores() {
@@ -202,4 +307,17 @@ void CreateDefaultScores() {
   FilePath path;
   ScoreFilePath(false, path);
   WriteScoreFile(path);
+  TakeKeptEntries();
+}
+
+void BringBackScores() {
+  if (SharedStore.BringBack == nullptr || !ScoreFile.Known) return;
+  SharedStore.BringBack();
+  // Only the browser edition brings the file back, into a folder of its own
+  // that holds no links.
+  const int fd = ::open(ScoreFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  HighScoreTableRecord stored;
+  if (ReadTableOnDisk(fd, stored) && !SameTable(stored, ScoreFile.AsRead)) MergeInto(stored);
+  ::close(fd);
 }

@@ -47,12 +47,23 @@ void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& e
 // The file is 20 records of 256 bytes, no header: for each rank its name,
 // then its points as decimal text. Each record is a length byte and the
 // text; the bytes after the text are written as zeros and ignored when read.
+// Where the folder lives in a store that other copies of the game share,
+// the entries in tables those copies left behind unsaved are then ranked
+// into the table and saved (screen/shared_store.h).
 void LoadScores();
 // Saves under a lock on the file; when another game has saved into it since
 // this run read it, the entries made in this run are ranked into the table
-// found there, and that table is saved and kept.
+// found there, and that table is saved and kept. Where the store is shared,
+// the save takes its turn with the other copies and reads the file as the
+// store holds it; a store that cannot keep the file fails the save (one that
+// keeps nothing at all as access denied), the table written to the folder
+// in memory all the same.
 void SaveScores();
 void CreateDefaultScores();
+// Where the store is shared: the table as stored now, with the entries made
+// in this run and not yet saved ranked into it as a save would rank them.
+// Elsewhere the table stays as this run knows it.
+void BringBackScores();
 
 // Points as the file holds them: "-" for a negative value, then the digits.
 // Returns the length of the text written into `text` (at most 6).

@@ -270,6 +270,18 @@ const TessarinPage = (() => {
       toneLog.push({ kind: "pause", ms });
       if (audio) soundAt = soundTime() + ms / 1000;
     },
+    // One line under the screen, outside the canvas: why scores are not kept.
+    note(text) {
+      let line = document.getElementById("note");
+      if (!line) {
+        line = document.createElement("p");
+        line.id = "note";
+        line.style.cssText = "position: fixed; left: 0; right: 0; bottom: 0; margin: 0;" +
+                             " padding: 4px; text-align: center; color: #aaa; font: 14px sans-serif";
+        document.body.appendChild(line);
+      }
+      line.textContent = text;
+    },
     ended(exitStatus) {
       ++status.ended;
       status.exitStatus = exitStatus;

@@ -54,7 +54,7 @@ class Site:
 class Page:
     """One headless Chromium with an empty profile of its own, on the game's page."""
 
-    def __init__(self, url, width=1600, height=1000):
+    def __init__(self, url, width=1600, height=1000, prefs=None):
         self.url = url
         self.profile = tempfile.mkdtemp(prefix="tessarin-chromium-")
         options = webdriver.ChromeOptions()
@@ -68,6 +68,8 @@ class Page:
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium's sandbox refuses root
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        if prefs:
+            options.add_experimental_option("prefs", prefs)
         driver = os.environ.get("TESSARIN_CHROMEDRIVER", "/usr/bin/chromedriver")
         self.driver = webdriver.Chrome(service=Service(driver), options=options)
         self.driver.set_script_timeout(30)
@@ -77,6 +79,10 @@ class Page:
             self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
+
+    def before_every_document(self, source):
+        """Runs `source` in every page of this browser before its own scripts."""
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)

@@ -331,7 +331,8 @@ class Scores(PageTest):
         self.page.reload()
         self.assertIn("Stays", self.page.text(self.page.keys(Keys.F6)))
         # Put into IndexedDB at this visit, and no longer kept beside it.
-        self.assertIsNone(self.page.js("return localStorage.getItem('tessarin.scr')"))
+        self.assertEqual(self.page.js(
+            "return Object.keys(localStorage).filter(k => k.startsWith('tessarin'))"), [])
         self.page.driver.get("about:blank")
         self.page.load()
         self.assertIn("Stays", self.page.text(self.page.keys(Keys.F6)))

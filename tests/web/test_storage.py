@@ -1,0 +1,283 @@
+"""test_storage.py - the web edition's high scores in the browser's storage:
+tabs of one profile sharing the table, tables kept as pages are left, and
+storage the browser refuses. Headless Chromium, real key and mouse events.
+
+Needs what test_page.py needs (TESSARIN_SITE, TESSARIN_STARTUP_IMAGE).
+"""
+
+import os
+import sys
+import time
+import unittest
+
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from page_driver import Page, Site  # noqa: E402
+from test_page import centre, legal_cells  # noqa: E402
+
+REFUSED_LINE = ("This browser does not let the page keep data: "
+                "scores last until the page is closed.")
+
+
+class Tabs:
+    """Tabs of one Chromium: one profile, one origin, one IndexedDB."""
+
+    def __init__(self, page):
+        self.page = page
+        self.handles = {}
+
+    def open(self, name):
+        driver = self.page.driver
+        if self.handles:
+            driver.switch_to.new_window("tab")
+        self.handles[name] = driver.current_window_handle
+        self.page.load()
+        return self.page
+
+    def use(self, name):
+        self.page.driver.switch_to.window(self.handles[name])
+        return self.page
+
+    def close(self, name):
+        """Closes the tab, as a player does, and goes to another one."""
+        self.use(name).driver.close()
+        del self.handles[name]
+        self.page.driver.switch_to.window(next(iter(self.handles.values())))
+
+
+def play_to_the_end(page):
+    page.keys(Keys.F2)  # quiet, and quicker
+    for _ in range(72):
+        image = page.screen()
+        if "Game Over!" in page.text(image):
+            return
+        target = centre(*next(legal_cells(image)))
+        page.click(*target)
+        page.click(*target)
+    page.wait_for_text("Game Over!")
+
+
+def make_a_high_score(page, name):
+    """Plays a game to its end and enters its score as `name`; returns the
+    page at "Play again? (Y/N)", the entry not saved yet."""
+    play_to_the_end(page)
+    page.keys(Keys.ENTER)
+    page.wait_for_text("Enter your name:")
+    page.keys(*name, Keys.ENTER)
+    table = page.text()
+    page.keys(Keys.ENTER)
+    page.wait_for_text("Play again? (Y/N)")
+    return table
+
+
+def table_shown(page):
+    """The names on the high-score window F6 opens, best first; closes it."""
+    text = page.text(page.keys(Keys.F6)).split("\n")
+    page.keys(Keys.ENTER)
+    return table_names(text)
+
+
+def table_names(text):
+    if isinstance(text, str):
+        text = text.split("\n")
+    return [line[35:47].strip() for line in text[7:17]]
+
+
+def quit_and_read(page):
+    """Answers No to "Play again?"; the closing lines, blanks cut."""
+    return [line.rstrip() for line in page.text(page.keys("n")).split("\n")]
+
+
+def kept_tables(page):
+    return page.js("return Object.keys(localStorage).filter(k => k.startsWith('tessarin'))")
+
+
+class StorageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+
+    def new_page(self, **options):
+        page = Page(self.site.url, **options)
+        self.addCleanup(page.close)
+        self.addCleanup(lambda: self.assertEqual(page.console_errors(), []))
+        return page
+
+
+class SharedTable(StorageTest):
+    def test_two_tabs_each_save_an_entry_and_both_stay_whichever_saves_first(self):
+        for first, second in (("Ann", "Bob"), ("Bob", "Ann")):
+            with self.subTest(first=first):
+                tabs = Tabs(self.new_page())
+                tabs.open("Ann")
+                tabs.open("Bob")
+                # Each tab read the table as it opened; the first saves now.
+                make_a_high_score(tabs.use(first), first)
+                self.assertEqual(quit_and_read(tabs.use(first))[0], "Goodbye!")
+                page = tabs.use(second)
+                # F6 shows the table as stored now, with the other tab's entry.
+                self.assertIn(first, table_shown(page))
+                # The table after the new entry is the stored one, merged.
+                after_entry = table_names(make_a_high_score(page, second))
+                self.assertIn(first, after_entry)
+                self.assertIn(second, after_entry)
+                self.assertEqual(quit_and_read(page)[0], "Goodbye!")
+                tabs.open("later")
+                names = table_shown(tabs.use("later"))
+                self.assertEqual(sorted(names[:2]), ["Ann", "Bob"])
+                self.assertEqual(names[2:], ["nobody"] * 8)
+
+    def test_two_tabs_quitting_at_one_moment_take_turns_and_keep_both(self):
+        tabs = Tabs(self.new_page())
+        for name in ("Ann", "Bob"):
+            tabs.open(name)
+            make_a_high_score(tabs.use(name), name)
+        # Another holder of the lock keeps both saves waiting, then lets go:
+        # the two run at once, as far as the page can tell.
+        page = tabs.use("Ann")  # the tabs share one driver: each call goes to the tab in use
+        page.js("navigator.locks.request('tessarin.scr',"
+                " () => new Promise(release => { window.releaseTurn = release; }));")
+        for name in ("Ann", "Bob"):
+            tabs.use(name).js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'n'}));")
+        deadline = time.monotonic() + 10
+        while page.js("return (await navigator.locks.query()).pending.length") < 2:
+            self.assertLess(time.monotonic(), deadline, "the saves never waited for their turn")
+            time.sleep(0.02)
+        tabs.use("Ann").js("window.releaseTurn()")
+        for name in ("Ann", "Bob"):
+            tabs.use(name).wait_for_text("Goodbye!")
+            self.assertEqual(tabs.use(name).js("return window.tessarin.status().exitStatus"), 0)
+        tabs.open("later")
+        self.assertEqual(sorted(table_shown(tabs.use("later"))[:2]), ["Ann", "Bob"])
+
+
+class KeptTable(StorageTest):
+    def test_an_idle_tab_closed_after_another_saved_keeps_the_newer_entry(self):
+        tabs = Tabs(self.new_page())
+        tabs.open("idle")
+        tabs.open("player")
+        make_a_high_score(tabs.use("player"), "Newer")
+        quit_and_read(tabs.use("player"))
+        # Leaving the idle tab saves its table, which adds nothing: no table
+        # is kept, and the stored one stays.
+        tabs.close("idle")
+        self.assertEqual(kept_tables(tabs.use("player")), [])
+        tabs.open("later")
+        self.assertEqual(table_shown(tabs.use("later"))[0], "Newer")
+
+    def test_a_tab_left_with_an_unsaved_entry_has_it_merged_at_the_next_visit(self):
+        tabs = Tabs(self.new_page())
+        tabs.open("left")
+        tabs.open("player")
+        make_a_high_score(tabs.use("left"), "Kept")
+        self.assertIn("Left:   72", tabs.use("left").text(tabs.use("left").keys("y")))
+        make_a_high_score(tabs.use("player"), "Newer")
+        quit_and_read(tabs.use("player"))
+        tabs.close("left")  # saved as it goes, kept in localStorage
+        self.assertEqual(len(kept_tables(tabs.use("player"))), 1)
+        tabs.open("later")
+        self.assertEqual(sorted(table_shown(tabs.use("later"))[:2]), ["Kept", "Newer"])
+        # Merged into IndexedDB at this visit, and no longer kept beside it.
+        self.assertEqual(kept_tables(tabs.use("later")), [])
+        tabs.use("later").reload()
+        self.assertEqual(sorted(table_shown(tabs.use("later"))[:2]), ["Kept", "Newer"])
+
+    def test_a_table_kept_by_an_older_page_adds_only_what_the_store_lacks(self):
+        tabs = Tabs(self.new_page())
+        page = tabs.open("player")
+        make_a_high_score(page, "Stored")
+        quit_and_read(page)
+        # The older page kept the whole table under one name, with nothing to
+        # merge by: an old table of its own with one entry of its own.
+        page.js("const table = new Uint8Array(5120);"
+                "const put = (at, text) => { table[at] = text.length;"
+                "  for (let i = 0; i < text.length; ++i) table[at + 1 + i] = text.charCodeAt(i); };"
+                "for (let k = 0; k < 10; ++k) { put(512 * k, 'nobody'); put(512 * k + 256, '0'); }"
+                "put(0, 'Old'); put(256, '3');"
+                "localStorage.setItem('tessarin.scr', btoa(String.fromCharCode.apply(null, table)));")
+        names = table_shown(page)
+        self.assertEqual(names[0], "Stored")
+        page.reload()
+        names = table_shown(page)
+        self.assertEqual(names[:2], ["Stored", "Old"])
+        self.assertEqual(names[2:], ["nobody"] * 8)
+        self.assertEqual(kept_tables(page), [])
+
+
+class RefusedStorage(StorageTest):
+    # Two ways a browser refuses the page its storage: site data blocked in
+    # the profile, and IndexedDB failing to open (a private window's).
+    CASES = {
+        "site data blocked": dict(prefs={"profile.default_content_setting_values.cookies": 2}),
+        "indexedDB.open fails": dict(script="IDBFactory.prototype.open = function() {"
+                                            "  throw new DOMException('refused', 'SecurityError'); };"),
+    }
+
+    def refused_page(self, case):
+        options = self.CASES[case]
+        page = self.new_page(**({"prefs": options["prefs"]} if "prefs" in options else {}))
+        if "script" in options:
+            page.driver.get("about:blank")
+            page.before_every_document(options["script"])
+        return page
+
+    def note(self, page):
+        return page.js("const line = document.getElementById('note');"
+                       "return line ? line.textContent : null;")
+
+    def test_the_game_plays_says_why_and_each_quit_says_scores_not_saved(self):
+        for case in self.CASES:
+            with self.subTest(case=case):
+                page = self.refused_page(case)
+                shown = page.text(page.load())
+                self.assertIn("Left:   72", shown)
+                self.assertEqual(self.note(page), REFUSED_LINE)
+                self.assertIn("Left:   71", page.text(page.keys(Keys.ENTER)))
+                for _ in range(2):  # every save fails alike, after playing again too
+                    page.keys(Keys.ESCAPE)
+                    lines = page.text(page.keys("y")).split("\n")
+                    self.assertEqual(lines[:2], ["Access denied - scores not saved.".ljust(80),
+                                                 "Goodbye!".ljust(80)])
+                    self.assertEqual(page.js("return window.tessarin.status().exitStatus"), 0)
+                    self.assertIn("Left:   72", page.text(page.keys(Keys.ENTER)))
+
+    def test_the_table_lasts_while_the_page_is_open(self):
+        page = self.refused_page("indexedDB.open fails")
+        page.load()
+        make_a_high_score(page, "Here")
+        lines = quit_and_read(page)
+        self.assertEqual(lines[:2], ["Access denied - scores not saved.", "Goodbye!"])
+        page.keys(Keys.ENTER)
+        self.assertEqual(table_shown(page)[0], "Here")
+
+
+class FullStorage(StorageTest):
+    def test_a_store_that_fills_up_fails_the_save_and_the_game_goes_on(self):
+        page = self.new_page()
+        page.driver.get("about:blank")
+        # IndexedDB opens and reads, but refuses every write once told to.
+        page.before_every_document(
+            "const put = IDBObjectStore.prototype.put;"
+            "IDBObjectStore.prototype.put = function(...args) {"
+            "  if (window.storeIsFull) throw new DOMException('full', 'QuotaExceededError');"
+            "  return put.apply(this, args); };")
+        page.load()
+        page.js("window.storeIsFull = true")
+        make_a_high_score(page, "Lost")
+        lines = quit_and_read(page)
+        self.assertEqual(lines[:2], ["Disk full - scores not saved.", "Goodbye!"])
+        self.assertEqual(page.js("return document.getElementById('note').textContent"),
+                         REFUSED_LINE)
+        # The failed save said so and stored nothing: the stored table stays.
+        page.js("window.storeIsFull = false")
+        page.reload()
+        self.assertEqual(table_shown(page)[0], "nobody")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -29,7 +29,8 @@ EM_JS(int, PageTakeKey, (), { return TessarinPage.takeKey(); });
 EM_ASYNC_JS(void, PageWaitForKey, (), { await TessarinPage.keyArrived(); });
 EM_JS(void, PageStartTone, (int hz), { TessarinPage.startTone(hz); });
 EM_JS(void, PageStopTone, (), { TessarinPage.stopTone(); });
-EM_JS(void, PagePause, (int ms), { TessarinPage.pause(ms); });
+// Moves the page's run of tones on by ms and waits for its end there.
+EM_ASYNC_JS(void, PagePause, (int ms), { await TessarinPage.pause(ms); });
 // NOLINTEND
 // clang-format on
 
@@ -93,9 +94,11 @@ bool WebBackend::KeyWaiting() {
   return PageKeyWaiting() != 0;
 }
 
+// A pause waits for its own end of the cue as the sound has it, not for ms
+// of the browser's timers, which round every short wait up: the tones of a
+// cue stay one run, however late a timer wakes.
 void WebBackend::Pause(int ms) {
-  PagePause(ms);  // moves the page's sound on by ms
-  emscripten_sleep(static_cast<unsigned>(ms));
+  PagePause(ms);
 }
 
 uint64_t WebBackend::ClockTicks() {

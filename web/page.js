@@ -27,16 +27,23 @@ const TessarinPage = (() => {
   const PlainCodes = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
   const UserBreak = -1, NoKey = -2, PageLeft = -3, ClickBit = 0x10000;
   const Volume = 0.06;
-  // Sound is scheduled this far ahead, so pauses that wake a little late
-  // still give tones of the right length.
-  const SoundLatency = 0.05;
+  // The game runs this far ahead of what is heard, so that a pause whose
+  // timer wakes late still finds the next change of the tone in the future.
+  const SoundLead = 0.05;
 
   const screen = new Uint8Array(4000);
   const cursor = { x: 1, y: 1, first: 6, last: 7, visible: false };
   const keys = [];
   let keyWaiter = null;
   const toneLog = [];
-  let audio = null, oscillator = null, gain = null, soundAt = 0;
+  let audio = null, oscillator = null, gain = null;
+  // A cue's tones and silences are laid out one after the other on the
+  // sound's clock, as one run: `at` is where the next change of the tone
+  // goes, and the page's clock plus `offset` is the sound's clock as the run
+  // reckons it. The game's pauses wait on the page's clock for their own end
+  // of the run, so a timer that wakes late makes the next pause shorter and
+  // never moves a tone.
+  const run = { at: -Infinity, offset: 0, audio: false };
   let canvas = null, context = null, image = null, pixels = null;
   const glyphs = new Uint8Array(256 * CellHeight);
   let shown = false, drawPending = false, blinkTimer = 0, leaving = false;
@@ -146,11 +153,20 @@ const TessarinPage = (() => {
     if (audio && audio.state === "suspended") audio.resume();
   }
 
-  // The time the next change of the tone sounds at.
+  function pageClock() { return performance.now() / 1000; }
+
+  // The time the next change of the tone sounds at: on from the last change
+  // while the run goes on, or a new run a lead ahead of the sound once the
+  // last one has been heard.
   function soundTime() {
-    const now = audio.currentTime;
-    if (soundAt < now) soundAt = now + SoundLatency;
-    return soundAt;
+    const page = pageClock(), sound = audio ? audio.currentTime : page;
+    const over = page + run.offset > run.at || sound > run.at || run.audio !== !!audio;
+    if (over) {
+      run.at = Math.max(sound + SoundLead, run.audio === !!audio ? run.at : -Infinity);
+      run.offset = run.at - SoundLead - page;
+      run.audio = !!audio;
+    }
+    return run.at;
   }
 
   function queueKey(...entries) {
@@ -257,18 +273,23 @@ const TessarinPage = (() => {
     },
     startTone(hz) {
       toneLog.push({ kind: "start", hz });
-      if (!audio) return;
       const at = soundTime();
+      if (!audio) return;
       oscillator.frequency.setValueAtTime(hz, at);
       gain.gain.setValueAtTime(Volume, at);
     },
     stopTone() {
       toneLog.push({ kind: "stop" });
-      if (audio) gain.gain.setValueAtTime(0, soundTime());
+      const at = soundTime();
+      if (audio) gain.gain.setValueAtTime(0, at);
     },
+    // Moves the run on by ms; resolves once the page's clock stands a lead
+    // before the new end, at once where a late timer has left it behind.
     pause(ms) {
       toneLog.push({ kind: "pause", ms });
-      if (audio) soundAt = soundTime() + ms / 1000;
+      run.at = soundTime() + ms / 1000;
+      const wait = (run.at - SoundLead - run.offset - pageClock()) * 1000;
+      return wait > 0 ? new Promise(done => setTimeout(done, wait)) : null;
     },
     ended(exitStatus) {
       ++status.ended;

@@ -143,5 +143,116 @@ class Cues(unittest.TestCase):
         self.assertAlmostEqual(off - on, 64 * MS, delta=CLOSE)
 
 
+def reference_table():
+    """The key table's lines, each (key, keypad, shift, ctrl, alt) and the
+    codes the terminal backend gives for that key."""
+    with open(os.environ["TESSARIN_KEY_TABLE"], encoding="utf-8") as source:
+        lines = source.read().split("\n")
+    table = []
+    for line in lines:
+        if not line:
+            continue
+        key, keypad, shift, ctrl, alt, codes = line.split("\t")
+        table.append(((key, keypad == "1", shift == "1", ctrl == "1", alt == "1"),
+                      [int(code) for code in codes.split()]))
+    return table
+
+
+USER_BREAK, SUSPEND = -1, -3  # as terminal.h and backend.h give them
+
+
+def on_the_page(codes):
+    """What the game reads on the page for what it reads in the terminal: a
+    page cannot be suspended, so Ctrl-Z gives nothing there."""
+    return [] if codes == [SUSPEND] else codes
+
+
+class TerminalKeys(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site()
+        cls.reference = dict(reference_table())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+
+    def setUp(self):
+        self.page = Page(self.site.url)
+        self.addCleanup(self.page.close)
+
+    def tearDown(self):
+        self.assertEqual(self.page.console_errors(), [])
+
+    def press(self, key, keypad=False, shift=False, ctrl=False, alt=False):
+        """A real key event, down and up, as CDP hands it to the page; returns
+        the codes the game took for it, once it waits for a key again."""
+        self.page.js("window.tessarin.clearTakenKeys()")
+        typed = len(key) == 1 and not ctrl and not alt
+        event = {"key": key, "modifiers": (1 if alt else 0) | (2 if ctrl else 0) | (8 if shift else 0),
+                 "location": 3 if keypad else 0, "isKeypad": keypad}
+        if typed:
+            event["text"] = key
+        self.page.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                         dict(event, type="keyDown" if typed else "rawKeyDown"))
+        self.page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(event, type="keyUp"))
+        self.page.js("")  # the page has had the event
+        self.wait_until_all_taken()
+        return self.page.js("return window.tessarin.takenKeys()")
+
+    def wait_until_all_taken(self):
+        status = self.page.js("return window.tessarin.status()")
+        self.page.wait_for_key_wait(status["keysQueued"])
+        for _ in range(500):
+            status = self.page.js("return window.tessarin.status()")
+            if status["keysTaken"] == status["keysQueued"] and \
+                    self.page.js("return window.tessarin.waitingForKey()"):
+                return
+        raise AssertionError("the game did not take its keys: %s" % status)
+
+    def watch_the_browsers_share(self):
+        self.page.js("window.keptKeys = [];"
+                     "window.addEventListener('keydown',"
+                     "  event => window.keptKeys.push([event.key, event.defaultPrevented]));")
+
+    def test_keys_without_a_command_give_the_terminals_codes(self):
+        self.page.load()
+        self.watch_the_browsers_share()
+        cases = [("F8", {}, [0, 0x42]), ("F9", {}, [0, 0x43]), ("F10", {}, [0, 0x44]),
+                 ("F11", {}, [0, 0x85]), ("F12", {}, [0, 0x86]), ("Insert", {}, [0, 0x52]),
+                 ("Delete", {}, [0, 0x53]), ("F1", {"shift": True}, [0, 0x54]),
+                 ("h", {"ctrl": True}, [8]), ("m", {"ctrl": True}, [13]),
+                 ("\u20ac", {}, [0xFF])]
+        for key, held, codes in cases:
+            with self.subTest(key=key, held=held):
+                as_terminal = (key, False, held.get("shift", False), held.get("ctrl", False),
+                               False)
+                self.assertEqual(self.reference[as_terminal], codes)
+                self.assertEqual(self.press(key, **held), codes)
+        kept = self.page.js("return window.keptKeys")
+        self.assertEqual(kept, [[key, True] for key, _, _ in cases])
+
+    def test_f8_clears_the_hint_marks_and_shift_f1_opens_no_help(self):
+        before = self.page.load()
+        x, y = centre(1, 1)
+        self.assertEqual(cell(self.page.keys(Keys.F4), x, y)[0], 0xFE)
+        self.press("F8")
+        self.assertEqual(cell(self.page.screen(), x, y), cell(before, x, y))
+        self.press("F1", shift=True)
+        self.assertEqual(self.page.screen(), before)
+
+    def test_every_key_of_the_table_as_the_terminal_backend_gives_it(self):
+        self.page.load()
+        got, want = {}, {}
+        for (key, keypad, shift, ctrl, alt), codes in self.reference.items():
+            name = "%s%s%s%s%s" % ("keypad " if keypad else "", "Shift-" if shift else "",
+                                   "Ctrl-" if ctrl else "", "Alt-" if alt else "", key)
+            got[name] = self.press(key, keypad, shift, ctrl, alt)
+            want[name] = on_the_page(codes)
+        self.assertGreater(len(want), 300)
+        self.assertEqual({n: c for n, c in got.items() if c != want[n]},
+                         {n: c for n, c in want.items() if c != got[n]})
+
+
 if __name__ == "__main__":
     unittest.main()

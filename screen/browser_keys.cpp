@@ -17,11 +17,16 @@ struct CursorKey {
 };
 
 constexpr CursorKey CursorKeys[] = {
-    {"Home", "KEY_HOME", "KEY_SHOME", "HOM"},        {"ArrowUp", "KEY_UP", "KEY_SR", "UP"},
-    {"PageUp", "KEY_PPAGE", "KEY_SPREVIOUS", "PRV"}, {"ArrowLeft", "KEY_LEFT", "KEY_SLEFT", "LFT"},
-    {"ArrowRight", "KEY_RIGHT", "KEY_SRIGHT", "RIT"}, {"End", "KEY_END", "KEY_SEND", "END"},
-    {"ArrowDown", "KEY_DOWN", "KEY_SF", "DN"},       {"PageDown", "KEY_NPAGE", "KEY_SNEXT", "NXT"},
-    {"Insert", "KEY_IC", "KEY_SIC", "IC"},           {"Delete", "KEY_DC", "KEY_SDC", "DC"},
+    {"Home", "KEY_HOME", "KEY_SHOME", "HOM"},
+    {"ArrowUp", "KEY_UP", "KEY_SR", "UP"},
+    {"PageUp", "KEY_PPAGE", "KEY_SPREVIOUS", "PRV"},
+    {"ArrowLeft", "KEY_LEFT", "KEY_SLEFT", "LFT"},
+    {"ArrowRight", "KEY_RIGHT", "KEY_SRIGHT", "RIT"},
+    {"End", "KEY_END", "KEY_SEND", "END"},
+    {"ArrowDown", "KEY_DOWN", "KEY_SF", "DN"},
+    {"PageDown", "KEY_NPAGE", "KEY_SNEXT", "NXT"},
+    {"Insert", "KEY_IC", "KEY_SIC", "IC"},
+    {"Delete", "KEY_DC", "KEY_SDC", "DC"},
 };
 
 // The keypad's keys as the browser names them with Num Lock off, and the
@@ -33,10 +38,10 @@ struct KeypadKey {
 };
 
 constexpr KeypadKey KeypadKeys[] = {
-    {"Home", "KEY_A1"},    {"ArrowUp", "ka2"},   {"PageUp", "KEY_A3"}, {"ArrowLeft", "kb1"},
-    {"Clear", "KEY_B2"},   {"ArrowRight", "kb3"}, {"End", "KEY_C1"},    {"ArrowDown", "kc2"},
-    {"PageDown", "KEY_C3"}, {"Insert", "kpZRO"},  {"Delete", "kpDOT"},  {"Enter", "KEY_ENTER"},
-    {"+", "kpADD"},        {"-", "kpSUB"},       {"*", "kpMUL"},       {"/", "kpDIV"},
+    {"Home", "KEY_A1"},     {"ArrowUp", "ka2"},    {"PageUp", "KEY_A3"}, {"ArrowLeft", "kb1"},
+    {"Clear", "KEY_B2"},    {"ArrowRight", "kb3"}, {"End", "KEY_C1"},    {"ArrowDown", "kc2"},
+    {"PageDown", "KEY_C3"}, {"Insert", "kpZRO"},   {"Delete", "kpDOT"},  {"Enter", "KEY_ENTER"},
+    {"+", "kpADD"},         {"-", "kpSUB"},        {"*", "kpMUL"},       {"/", "kpDIV"},
 };
 
 // The modifiers a key is reported with, in the terminal's numbering: its
@@ -74,9 +79,12 @@ void Add(BrowserKeyTable& table, const char* key, bool keypad, Modifiers with,
 // with Shift (13 to 24), Ctrl (25 to 36), Ctrl and Shift (37 to 48), Alt
 // (49 to 60), and Alt and Shift for F1 to F3 (61 to 63).
 void AddFunctionKeys(BrowserKeyTable& table) {
-  constexpr Modifiers Tiers[] = {
-      Alone, WithShift, {false, true, false}, {true, true, false}, {false, false, true},
-      {true, false, true}};
+  constexpr Modifiers Tiers[] = {Alone,
+                                 WithShift,
+                                 {false, true, false},
+                                 {true, true, false},
+                                 {false, false, true},
+                                 {true, false, true}};
   for (int tier = 0; tier < 6; ++tier) {
     for (int n = 1; n <= 12 && 12 * tier + n <= 63; ++n) {
       char key[8], reported[12];
@@ -92,7 +100,7 @@ void AddCursorKeys(BrowserKeyTable& table) {
     for (const Modifiers& with : Combinations) {
       char modified[12];
       std::snprintf(modified, sizeof modified, "k%s%d", key.Modified, with.Number());
-      const char* reported = with.Number() == 1 ? key.Plain
+      const char* reported = with.Number() == 1   ? key.Plain
                              : with.Number() == 2 ? key.Shifted
                                                   : modified;
       Add(table, key.Key, false, with, reported);
@@ -143,7 +151,11 @@ DecodedKey DecodeReported(const char* reported) {
 char32_t OnlyCharacter(std::string_view text) {
   if (text.empty()) return 0;
   const auto lead = static_cast<unsigned char>(text[0]);
-  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  const size_t length = lead < 0x80         ? 1
+                        : (lead >> 5) == 6  ? 2
+                        : (lead >> 4) == 14 ? 3
+                        : (lead >> 3) == 30 ? 4
+                                            : 0;
   if (length == 0 || text.size() != length) return 0;
   if (length == 1) return lead;
   char32_t ch = lead & (0x7F >> length);

@@ -6,13 +6,11 @@
 //
 // One line a key: its KeyboardEvent.key, then 1 or 0 for the keypad, Shift,
 // Ctrl and Alt, then the codes (UserBreak and SuspendKey as the numbers
-// terminal.h gives them), all separated by tabs. The bytes are what the
-// terminal's own description (xterm-256color) says the key sends, read
-// through the terminal library and the game's decoder as the game reads
-// them: the table's names are not taken on trust.
-#include <curses.h>
-#include <term.h>
-
+// terminal.h gives them), all separated by tabs. The bytes are what xterm
+// sends for the key, worked out here as xterm encodes keys, and read as
+// the game reads them, through the terminal library (xterm-256color) and
+// the game's decoder: what the table says each key reports is not taken
+// on trust.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,44 +20,65 @@
 #include "screen/browser_keys.h"
 #include "screen/terminal.h"
 
-#undef lines
-#undef columns
-
 namespace {
 
 constexpr const char* Term = "xterm-256color";
 
-// The terminal description's capability for a key the terminal library
-// names on its own; the names of the description's extended keys are their
-// capabilities already.
-struct Capability {
-  const char* Name;
-  const char* Cap;
+// The bytes xterm sends for a key, worked out as xterm encodes keys (its
+// cursor and keypad keys in application mode, as the terminal library sets
+// them), not from the table: a key with modifiers carries their number,
+// 1 + Shift + 2 Alt + 4 Ctrl, as a parameter. Empty for a key it lacks.
+struct XtermKey {
+  const char* Key;
+  const char* Final;  // after ESC O alone, or after ESC [ 1 ; m with modifiers
+  int Number;         // for the keys sent as ESC [ n ~ instead
 };
 
-constexpr Capability Capabilities[] = {
-    {"KEY_HOME", "khome"}, {"KEY_UP", "kcuu1"},     {"KEY_PPAGE", "kpp"},   {"KEY_LEFT", "kcub1"},
-    {"KEY_RIGHT", "kcuf1"}, {"KEY_END", "kend"},    {"KEY_DOWN", "kcud1"},  {"KEY_NPAGE", "knp"},
-    {"KEY_IC", "kich1"},   {"KEY_DC", "kdch1"},     {"KEY_SHOME", "kHOM"},  {"KEY_SR", "kri"},
-    {"KEY_SPREVIOUS", "kPRV"}, {"KEY_SLEFT", "kLFT"}, {"KEY_SRIGHT", "kRIT"}, {"KEY_SEND", "kEND"},
-    {"KEY_SF", "kind"},    {"KEY_SNEXT", "kNXT"},   {"KEY_SIC", "kIC"},     {"KEY_SDC", "kDC"},
-    {"KEY_A1", "ka1"},     {"KEY_A3", "ka3"},       {"KEY_B2", "kb2"},      {"KEY_C1", "kc1"},
-    {"KEY_C3", "kc3"},     {"KEY_ENTER", "kent"},   {"KEY_BTAB", "kcbt"},
+constexpr XtermKey XtermKeys[] = {
+    {"F1", "P", 0},           {"F2", "Q", 0},         {"F3", "R", 0},
+    {"F4", "S", 0},           {"F5", nullptr, 15},    {"F6", nullptr, 17},
+    {"F7", nullptr, 18},      {"F8", nullptr, 19},    {"F9", nullptr, 20},
+    {"F10", nullptr, 21},     {"F11", nullptr, 23},   {"F12", nullptr, 24},
+    {"ArrowUp", "A", 0},      {"ArrowDown", "B", 0},  {"ArrowRight", "C", 0},
+    {"ArrowLeft", "D", 0},    {"Home", "H", 0},       {"End", "F", 0},
+    {"Insert", nullptr, 2},   {"Delete", nullptr, 3}, {"PageUp", nullptr, 5},
+    {"PageDown", nullptr, 6},
 };
 
-// What the terminal sends for a key the table names; empty where its
-// description has nothing.
-std::string BytesOf(std::string_view reported) {
-  if (reported.size() == 1) return std::string(reported);
-  std::string cap(reported);
-  int n = 0;
-  if (std::sscanf(cap.c_str(), "KEY_F(%d)", &n) == 1) cap = "kf" + std::to_string(n);
-  for (const Capability& c : Capabilities) {
-    if (reported == c.Name) cap = c.Cap;
+// The keypad in application mode, Num Lock off: ESC O and this letter.
+struct XtermKeypadKey {
+  const char* Key;
+  char Final;
+};
+
+constexpr XtermKeypadKey XtermKeypad[] = {
+    {"Home", 'w'},     {"ArrowUp", 'x'},    {"PageUp", 'y'}, {"ArrowLeft", 't'},
+    {"Clear", 'u'},    {"ArrowRight", 'v'}, {"End", 'q'},    {"ArrowDown", 'r'},
+    {"PageDown", 's'}, {"Insert", 'p'},     {"Delete", 'n'}, {"Enter", 'M'},
+    {"+", 'k'},        {"-", 'm'},          {"*", 'j'},      {"/", 'o'},
+};
+
+std::string XtermBytes(const BrowserKeyBinding& key) {
+  const std::string name = key.Key;
+  const int modifiers = 1 + (key.Shift ? 1 : 0) + (key.Alt ? 2 : 0) + (key.Ctrl ? 4 : 0);
+  if (key.Keypad) {
+    for (const XtermKeypadKey& k : XtermKeypad) {
+      if (name == k.Key && modifiers == 1) return std::string("\x1bO") + k.Final;
+    }
+    return {};
   }
-  const char* bytes = tigetstr(cap.c_str());
-  if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) return {};
-  return bytes;
+  for (const XtermKey& k : XtermKeys) {
+    if (name != k.Key) continue;
+    const std::string with = modifiers == 1 ? "" : ";" + std::to_string(modifiers);
+    if (k.Final == nullptr) return "\x1b[" + std::to_string(k.Number) + with + "~";
+    return (modifiers == 1 ? "\x1bO" : "\x1b[1" + with) + k.Final;
+  }
+  if (name == "Tab") return key.Shift ? "\x1b[Z" : "\t";
+  if (key.Ctrl || key.Alt) return {};
+  if (name == "Enter") return "\r";
+  if (name == "Backspace") return "\x7f";
+  if (name == "Escape") return "\x1b";
+  return {};
 }
 
 void Print(std::string_view key, bool keypad, bool shift, bool ctrl, bool alt,
@@ -87,25 +106,15 @@ std::vector<std::string> Characters() {
 }  // namespace
 
 int main() {
-  int status = 0;
-  if (setupterm(Term, 1, &status) != OK) {
-    std::fprintf(stderr, "no terminal description for %s\n", Term);
-    return 1;
-  }
-  // All the table's bytes are looked up first: each reading of keys below
-  // sets up a terminal of its own, in place of this one.
   const BrowserKeyTable& table = BrowserKeys();
-  std::vector<std::string> sent;
-  for (int i = 0; i < table.Count; ++i) {
-    sent.push_back(BytesOf(table.Entries[i].Reported));
-    if (sent.back().empty()) {
-      std::fprintf(stderr, "%s sends nothing in %s\n", table.Entries[i].Reported, Term);
-      return 1;
-    }
-  }
   for (int i = 0; i < table.Count; ++i) {
     const BrowserKeyBinding& e = table.Entries[i];
-    Print(e.Key, e.Keypad, e.Shift, e.Ctrl, e.Alt, sent[static_cast<size_t>(i)]);
+    const std::string bytes = XtermBytes(e);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "xterm has no key %s (%s)\n", e.Key, e.Reported);
+      return 1;
+    }
+    Print(e.Key, e.Keypad, e.Shift, e.Ctrl, e.Alt, bytes);
   }
   for (const std::string& c : Characters()) {
     Print(c, false, false, false, false, c);
@@ -113,7 +122,8 @@ int main() {
   }
   // Ctrl with the letters and the characters that have a control code.
   for (char c = 'a'; c <= 'z'; ++c)
-    Print(std::string(1, c), false, false, true, false, std::string(1, static_cast<char>(c & 0x1F)));
+    Print(std::string(1, c), false, false, true, false,
+          std::string(1, static_cast<char>(c & 0x1F)));
   for (const char* c : {"@", "[", "\\", "]", "^", "_"}) {
     const bool shifted = std::strchr("@^_", c[0]) != nullptr;  // as a US keyboard types them
     Print(c, false, shifted, true, false, std::string(1, static_cast<char>(c[0] & 0x1F)));

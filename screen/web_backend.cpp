@@ -145,7 +145,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void TessarinPageLeft() {
 
 ConsoleBackend& TheWebBackend() {
   static WebBackend page;
-  PageGameReady();
+  PageGameReady();  // the game is there to take the page's keys
   return page;
 }
 

@@ -191,12 +191,19 @@ const TessarinPage = (() => {
   // terminal would send nothing for stay the browser's.
   function onKey(event) {
     startAudio();
-    if (!gameReady || event.metaKey || event.isComposing) return;
-    const taken = Module.ccall("TessarinKeyDown", "number",
-                               ["string", "number", "number", "number", "number"],
-                               [event.key, event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD,
-                                event.shiftKey, event.ctrlKey, event.altKey]);
-    if (taken) event.preventDefault();
+    if (event.metaKey || event.isComposing) return;
+    const keypad = event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD;
+    if (pressKey(event.key, keypad, event.shiftKey, event.ctrlKey, event.altKey))
+      event.preventDefault();
+  }
+
+  // A key by its KeyboardEvent name, from the keyboard or from a control of
+  // the page's own; true when the game took it.
+  function pressKey(key, keypad = false, shift = false, ctrl = false, alt = false) {
+    if (!gameReady) return false;
+    return Module.ccall("TessarinKeyDown", "number",
+                        ["string", "number", "number", "number", "number"],
+                        [key, keypad, shift, ctrl, alt]) !== 0;
   }
 
   function onPointer(event) {
@@ -248,6 +255,7 @@ const TessarinPage = (() => {
     queue(entry) { queueKey(entry); },
     queueFirst,
     gameReady() { gameReady = true; },
+    pressKey,
     keyWaiting() { return keys.length > 0; },
     leaving() { return leaving; },
     takeKey() {

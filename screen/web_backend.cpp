@@ -14,8 +14,8 @@
 #include <ctime>
 
 #include "app/fatal_error.h"
+#include "screen/browser_keys.h"
 #include "screen/console.h"
-#include "screen/cp437.h"
 
 // clang-format off
 // NOLINTBEGIN: the bodies are the page's JavaScript.
@@ -24,29 +24,31 @@ EM_JS(void, PageShow, (const uint8_t* bytes, int cursorX, int cursorY, int first
   TessarinPage.show(HEAPU8.subarray(bytes, bytes + 4000), cursorX, cursorY, first, last, visible);
 });
 EM_JS(int, PageKeyWaiting, (), { return TessarinPage.keyWaiting() ? 1 : 0; });
-// The next entry of the page's key queue, or NoKey (-2) when it is empty.
-EM_JS(int, PageTakeKey, (), { return TessarinPage.takeKey(); });
+// The next entry of the page's key queue, or noKey when it is empty.
+EM_JS(int, PageTakeKey, (int noKey), {
+  return TessarinPage.keyWaiting() ? TessarinPage.takeKey() : noKey;
+});
+EM_JS(void, PageQueue, (int entry), { TessarinPage.queue(entry); });
+EM_JS(void, PageQueueFirst, (int entry), { TessarinPage.queueFirst(entry); });
+// From now on the page hands its keys and clicks to the exports below.
+EM_JS(void, PageGameReady, (), { TessarinPage.gameReady(); });
 EM_ASYNC_JS(void, PageWaitForKey, (), { await TessarinPage.keyArrived(); });
 EM_JS(void, PageStartTone, (int hz), { TessarinPage.startTone(hz); });
 EM_JS(void, PageStopTone, (), { TessarinPage.stopTone(); });
-EM_JS(void, PagePause, (int ms), { TessarinPage.pause(ms); });
+// Moves the page's run of tones on by ms and waits for its end there.
+EM_ASYNC_JS(void, PagePause, (int ms), { await TessarinPage.pause(ms); });
 // NOLINTEND
 // clang-format on
 
 namespace {
 
-// What the page's queue answers when it is empty.
+// The entries of the page's key queue are made here alone (the exports at
+// the end of this file): a KeyCode, a click's second code as ClickOn gives
+// it, UserBreak, or PageLeft, when the page is being left (closed, reloaded,
+// gone from), as a terminal hangs up. NoKey is the answer for none.
 constexpr int NoKey = -2;
-// The page is being left (closed, reloaded, gone from), as a terminal hangs up.
 constexpr int PageLeft = -3;
-// A click comes from the page as one number: this bit, the column and the line.
-constexpr int ClickBit = 0x10000;
-// Takes one entry of the page's queue as the game's key.
-int KeyOf(int entry) {
-  if (entry == ConsoleBackend::UserBreak) return entry;
-  if ((entry & ClickBit) != 0) return ConsoleBackend::ClickOn((entry >> 8) & 0xFF, entry & 0xFF);
-  return entry & 0xFF;
-}
+static_assert(NoKey != ConsoleBackend::UserBreak && PageLeft != ConsoleBackend::UserBreak);
 
 class WebBackend : public ConsoleBackend {
  public:
@@ -78,14 +80,14 @@ void WebBackend::Close() {
 
 int WebBackend::ReadKey() {
   for (;;) {
-    const int entry = PageTakeKey();
+    const int entry = PageTakeKey(NoKey);
     if (entry == NoKey) {
       PageWaitForKey();
       continue;
     }
     // Ends the program as a hang-up does, saving a table not yet saved.
     if (entry == PageLeft) throw TerminationRequest{SIGHUP};
-    return KeyOf(entry);
+    return entry;
   }
 }
 
@@ -93,9 +95,11 @@ bool WebBackend::KeyWaiting() {
   return PageKeyWaiting() != 0;
 }
 
+// A pause waits for its own end of the cue as the sound has it, not for ms
+// of the browser's timers, which round every short wait up: the tones of a
+// cue stay one run, however late a timer wakes.
 void WebBackend::Pause(int ms) {
-  PagePause(ms);  // moves the page's sound on by ms
-  emscripten_sleep(static_cast<unsigned>(ms));
+  PagePause(ms);
 }
 
 uint64_t WebBackend::ClockTicks() {
@@ -106,20 +110,48 @@ uint64_t WebBackend::ClockTicks() {
 
 }  // namespace
 
-// The page asks this of every typed character: its code page 437 code, or
-// -1 for a character the game cannot take.
-extern "C" EMSCRIPTEN_KEEPALIVE int TessarinCodeOf(int glyph) {
-  return Cp437Of(static_cast<char32_t>(glyph));
+// A key event of the page: its `key`, whether it came from the keypad, and
+// the modifiers held. Queues what the terminal backend would for the same
+// key; true when the key was the game's, which the page then keeps from the
+// browser. Ctrl-Z suspends nothing on a page, as in a terminal whose shell
+// could not bring the game back, and is kept from the browser all the same.
+extern "C" EMSCRIPTEN_KEEPALIVE int TessarinKeyDown(const char* key, int keypad, int shift,
+                                                    int ctrl, int alt) {
+  const DecodedKey decoded = DecodeBrowserKey({key, keypad != 0, shift != 0, ctrl != 0, alt != 0});
+  switch (decoded.What) {
+    case DecodedKey::Break:
+      PageQueueFirst(ConsoleBackend::UserBreak);
+      return 1;
+    case DecodedKey::Suspend:
+      return 1;
+    case DecodedKey::Codes:
+      break;
+  }
+  for (int i = 0; i < decoded.Count; ++i)
+    PageQueue(decoded.Code[i]);
+  return decoded.Count > 0 ? 1 : 0;
+}
+
+// A click or a tap on screen cell (x, y), 1-based: an extended key, as a
+// terminal's click.
+extern "C" EMSCRIPTEN_KEEPALIVE void TessarinClick(int x, int y) {
+  PageQueue(0);
+  PageQueue(ConsoleBackend::ClickOn(x, y));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void TessarinPageLeft() {
+  PageQueueFirst(PageLeft);
 }
 
 ConsoleBackend& TheWebBackend() {
   static WebBackend page;
+  PageGameReady();  // the game is there to take the page's keys
   return page;
 }
 
 void WaitForAnyKey() {
   for (;;) {
-    if (PageTakeKey() != NoKey) return;
+    if (PageTakeKey(NoKey) != NoKey) return;
     PageWaitForKey();
   }
 }

@@ -18,25 +18,27 @@ const TessarinPage = (() => {
   // The PC's rates at 70 frames a second: blinking text turns every 16
   // frames, the cursor every 8.
   const BlinkMs = 16000 / 70, CursorBlinkMs = 8000 / 70;
-  // Scan codes of the keys the game knows, by KeyboardEvent.key.
-  const ScanCodes = {
-    F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41,
-    Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d,
-    End: 0x4f, ArrowDown: 0x50, PageDown: 0x51,
-  };
-  const PlainCodes = { Enter: 13, Backspace: 8, Escape: 27, Tab: 9 };
-  const UserBreak = -1, NoKey = -2, PageLeft = -3, ClickBit = 0x10000;
   const Volume = 0.06;
-  // Sound is scheduled this far ahead, so pauses that wake a little late
-  // still give tones of the right length.
-  const SoundLatency = 0.05;
+  // The game runs this far ahead of what is heard, so that a pause whose
+  // timer wakes late still finds the next change of the tone in the future.
+  const SoundLead = 0.05;
 
   const screen = new Uint8Array(4000);
   const cursor = { x: 1, y: 1, first: 6, last: 7, visible: false };
+  // The game's entries, as the game itself made them (web_backend.cpp): the
+  // page knows no key's code, nor how a click or a break is told.
   const keys = [];
-  let keyWaiter = null;
+  const takenLog = [];
+  let keyWaiter = null, gameReady = false;
   const toneLog = [];
-  let audio = null, oscillator = null, gain = null, soundAt = 0;
+  let audio = null, oscillator = null, gain = null;
+  // A cue's tones and silences are laid out one after the other on the
+  // sound's clock, as one run: `at` is where the next change of the tone
+  // goes, and the page's clock plus `offset` is the sound's clock as the run
+  // reckons it. The game's pauses wait on the page's clock for their own end
+  // of the run, so a timer that wakes late makes the next pause shorter and
+  // never moves a tone.
+  const run = { at: -Infinity, offset: 0, audio: false };
   let canvas = null, context = null, image = null, pixels = null;
   const glyphs = new Uint8Array(256 * CellHeight);
   let shown = false, drawPending = false, blinkTimer = 0, leaving = false;
@@ -146,16 +148,32 @@ const TessarinPage = (() => {
     if (audio && audio.state === "suspended") audio.resume();
   }
 
-  // The time the next change of the tone sounds at.
+  function pageClock() { return performance.now() / 1000; }
+
+  // The time the next change of the tone sounds at: on from the last change
+  // while the run goes on, or a new run a lead ahead of the sound once the
+  // last one has been heard.
   function soundTime() {
-    const now = audio.currentTime;
-    if (soundAt < now) soundAt = now + SoundLatency;
-    return soundAt;
+    const page = pageClock(), sound = audio ? audio.currentTime : page;
+    const over = page + run.offset > run.at || sound > run.at || run.audio !== !!audio;
+    if (over) {
+      run.at = Math.max(sound + SoundLead, run.audio === !!audio ? run.at : -Infinity);
+      run.offset = run.at - SoundLead - page;
+      run.audio = !!audio;
+    }
+    return run.at;
   }
 
   function queueKey(...entries) {
     keys.push(...entries);
     status.keysQueued += entries.length;
+    wakeGame();
+  }
+
+  // A break, and the page's being left, act ahead of keys typed before them.
+  function queueFirst(entry) {
+    keys.unshift(entry);
+    ++status.keysQueued;
     wakeGame();
   }
 
@@ -167,33 +185,25 @@ const TessarinPage = (() => {
     }
   }
 
-  function codeOf(text) {
-    const chars = Array.from(text);
-    if (chars.length !== 1 || typeof Module._TessarinCodeOf !== "function") return -1;
-    return Module._TessarinCodeOf(chars[0].codePointAt(0));
-  }
-
+  // The game decodes every key as the terminal's decoder does the same key
+  // (screen/browser_keys.cpp) and queues what it comes to; a key it takes is
+  // kept from the browser. The Meta key's combinations and every key the
+  // terminal would send nothing for stay the browser's.
   function onKey(event) {
     startAudio();
-    const key = event.key;
-    if (event.ctrlKey && !event.altKey && (key === "c" || key === "C")) {
-      keys.unshift(UserBreak);  // a break goes ahead of keys typed before it
-      ++status.keysQueued;
-      wakeGame();
+    if (event.metaKey || event.isComposing) return;
+    const keypad = event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD;
+    if (pressKey(event.key, keypad, event.shiftKey, event.ctrlKey, event.altKey))
       event.preventDefault();
-      return;
-    }
-    if (event.metaKey || (event.ctrlKey && !event.altKey)) return;  // the browser's own
-    if (key in ScanCodes) {
-      queueKey(0, ScanCodes[key]);
-    } else if (key in PlainCodes) {
-      queueKey(PlainCodes[key]);
-    } else {
-      const code = codeOf(key);
-      if (code < 0) return;
-      queueKey(code);
-    }
-    event.preventDefault();
+  }
+
+  // A key by its KeyboardEvent name, from the keyboard or from a control of
+  // the page's own; true when the game took it.
+  function pressKey(key, keypad = false, shift = false, ctrl = false, alt = false) {
+    if (!gameReady) return false;
+    return Module.ccall("TessarinKeyDown", "number",
+                        ["string", "number", "number", "number", "number"],
+                        [key, keypad, shift, ctrl, alt]) !== 0;
   }
 
   function onPointer(event) {
@@ -204,8 +214,8 @@ const TessarinPage = (() => {
     const y = Math.floor((event.clientY - box.top) / box.height * Lines) + 1;
     event.preventDefault();
     canvas.focus();
-    if (x < 1 || x > Columns || y < 1 || y > Lines) return;
-    queueKey(0, ClickBit | x << 8 | y);
+    if (!gameReady || x < 1 || x > Columns || y < 1 || y > Lines) return;
+    Module._TessarinClick(x, y);
   }
 
   function start() {
@@ -227,8 +237,7 @@ const TessarinPage = (() => {
     // a terminal's hang-up does, at its key wait, which saves the table.
     window.addEventListener("pagehide", () => {
       leaving = true;
-      keys.unshift(PageLeft);
-      wakeGame();
+      if (gameReady) Module._TessarinPageLeft();
     });
     window.addEventListener("pageshow", () => { leaving = false; });
     canvas.focus();
@@ -242,12 +251,18 @@ const TessarinPage = (() => {
       shown = true;
       requestDraw();
     },
+    // The game's entries for the keys and clicks: at the end, or ahead of all.
+    queue(entry) { queueKey(entry); },
+    queueFirst,
+    gameReady() { gameReady = true; },
+    pressKey,
     keyWaiting() { return keys.length > 0; },
     leaving() { return leaving; },
     takeKey() {
-      if (keys.length === 0) return NoKey;
       ++status.keysTaken;
-      return keys.shift();
+      const entry = keys.shift();
+      takenLog.push(entry);
+      return entry;
     },
     keyArrived() {
       return new Promise(done => {
@@ -257,18 +272,23 @@ const TessarinPage = (() => {
     },
     startTone(hz) {
       toneLog.push({ kind: "start", hz });
-      if (!audio) return;
       const at = soundTime();
+      if (!audio) return;
       oscillator.frequency.setValueAtTime(hz, at);
       gain.gain.setValueAtTime(Volume, at);
     },
     stopTone() {
       toneLog.push({ kind: "stop" });
-      if (audio) gain.gain.setValueAtTime(0, soundTime());
+      const at = soundTime();
+      if (audio) gain.gain.setValueAtTime(0, at);
     },
+    // Moves the run on by ms; resolves once the page's clock stands a lead
+    // before the new end, at once where a late timer has left it behind.
     pause(ms) {
       toneLog.push({ kind: "pause", ms });
-      if (audio) soundAt = soundTime() + ms / 1000;
+      run.at = soundTime() + ms / 1000;
+      const wait = (run.at - SoundLead - run.offset - pageClock()) * 1000;
+      return wait > 0 ? new Promise(done => setTimeout(done, wait)) : null;
     },
     // One line under the screen, outside the canvas: why scores are not kept.
     note(text) {
@@ -292,6 +312,9 @@ const TessarinPage = (() => {
       cursor: () => Object.assign({}, cursor),
       tones: () => toneLog.slice(),
       clearTones: () => { toneLog.length = 0; },
+      // The entries the game has taken: its codes for keys and clicks.
+      takenKeys: () => takenLog.slice(),
+      clearTakenKeys: () => { takenLog.length = 0; },
       status: () => Object.assign({ shown, audio: audio ? audio.state : "none" }, status),
       waitingForKey: () => keyWaiter !== null && keys.length === 0,
     },

@@ -21,6 +21,7 @@ target_link_options(tessarin PRIVATE
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=ccall
   -sALLOW_MEMORY_GROWTH=0
   -sINITIAL_MEMORY=16MB
   -lidbfs.js

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/fatal_error.h"
 #include "app/flags.h"
 #include "files/file_io.h"
+#include "screen/backend.h"
+#include "screen/console.h"
 
 HighScoreTableRecord HighScoreTable;
 ScoreFileRecord ScoreFile;
@@ -94,6 +97,75 @@ void WriteScoreFile(const char* path) {
   NoteTableAsInFile();
 }
 
+constexpr std::string_view WaitingLine = "Waiting for another game to finish saving...";
+constexpr int QuietWaitMs = 1000;  // a wait shorter than this goes unremarked
+
+// Where the waiting line stands while it is shown: at the cursor of the
+// screen the game ends on, cleared before the save.
+struct WaitingNotice {
+  bool Shown;
+  int16_t X, Y;
+};
+
+WaitingNotice Notice;
+
+// Keys typed while the save waits do nothing, but Ctrl-C gives up the save.
+void TakeKeysWhileWaiting() {
+  while (KeyWaiting()) {
+    try {
+      ReadKeyCode();
+    } catch (const QuitRequest&) {
+      // The game is ending already.
+    } catch (const FatalError&) {
+      throw FatalError{ErrorCode::UserBreak, ScoreFileName, false};
+    }
+  }
+}
+
+// Called at every step of the wait for another game's save.
+void WaitForAnotherSave(int waitedMs) {
+  if (!Console.IsOpen) return;
+  if (waitedMs >= QuietWaitMs && !Notice.Shown) {
+    Notice = {true, Console.CursorX, Console.CursorY};
+    WriteAtCursor(WaitingLine);
+    Console.Backend->Show();
+  }
+  TakeKeysWhileWaiting();
+}
+
+// The waiting line goes once the wait is over, so that the closing lines
+// stand where they always do.
+struct NoticeTakenAway {
+  NoticeTakenAway() = default;
+  NoticeTakenAway(const NoticeTakenAway&) = delete;
+  NoticeTakenAway& operator=(const NoticeTakenAway&) = delete;
+  ~NoticeTakenAway() {
+    if (!Notice.Shown) return;
+    Notice.Shown = false;
+    MoveCursor(Notice.X, Notice.Y);
+    for (size_t i = 0; i < WaitingLine.size(); ++i)
+      WriteAtCursor(" ");
+    MoveCursor(Notice.X, Notice.Y);
+  }
+};
+
+// The lock on the score file, once no other game is saving into it.
+void TakeSaveLock(const char* path, FileLock& lock) {
+  const NoticeTakenAway afterTheWait;
+  LockFile(path, WaitForAnotherSave, lock);
+}
+
+// The entries of this run ranked into the table on disk, when another game
+// has saved into the file since this run read it. Without the lock the
+// table is read all the same.
+void MergeWithTableOnDisk(const FileLock& lock) {
+  HighScoreTableRecord onDisk;
+  if (ScoreFile.Known && lock.Fd >= 0 && ReadTableOnDisk(lock.Fd, onDisk) &&
+      !SameTable(onDisk, ScoreFile.AsRead)) {
+    MergeInto(onDisk);
+  }
+}
+
 int DigitValue(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
   if (!hex) return -1;
@@ -153,9 +225,9 @@ bool TableHasNewEntries() {
 
 void LoadScores() {
   Flags.ReadingInstructions = false;
-  FilePath path;
-  ResolveOwnLinks(ScoreFileName, true, path);
-  DataFile file = OpenForReading(ScoreFileName, path, true);
+  ResolvedName resolved;
+  ResolveOwnLinks(ScoreFileName, true, resolved);
+  DataFile file = OpenForReading(ScoreFileName, resolved, true);
   Record record;
   for (int16_t k = 1; k <= TableSize; ++k) {
     HighScoreEntry& entry = HighScoreTable.Entries[k];
@@ -168,18 +240,16 @@ void LoadScores() {
   NoteTableAsInFile();
 }
 
+// Read, merge and write, under the lock.
 void SaveScores() {
   Flags.ScoresSaved = true;
   FilePath path;
   ResolveOwnLinks(ScoreFileName, false, path);
   FileLock lock;
-  LockFile(path, ScoreFile.LockWaitMs, lock);
-  HighScoreTableRecord onDisk;
-  if (ScoreFile.Known && lock.Fd >= 0 && ReadTableOnDisk(lock.Fd, onDisk) &&
-      !SameTable(onDisk, ScoreFile.AsRead)) {
-    MergeInto(onDisk);
-  }
+  TakeSaveLock(path, lock);
+  MergeWithTableOnDisk(lock);
   WriteScoreFile(path);
+  ScoreFile.SavedUnlocked = lock.Fd >= 0 && !lock.Held;
 }
 
 void CreateDefaultScores() {

@@ -27,7 +27,10 @@ struct ScoreFileRecord {
   bool Known;                       // this run has read or written the file
   HighScoreTableRecord AsRead;      // the table as this run last read or wrote the file
   bool MadeThisRun[TableSize + 1];  // ranks of the table holding an entry made since
-  int LockWaitMs = 3000;            // how long a save waits for another game's save
+  // The last save found no lock to take (a file system without locks): it
+  // merged with the table on disk but cannot tell that no other game saved
+  // at the same moment.
+  bool SavedUnlocked;
 };
 
 extern ScoreFileRecord ScoreFile;
@@ -48,9 +51,11 @@ void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& e
 // then its points as decimal text. Each record is a length byte and the
 // text; the bytes after the text are written as zeros and ignored when read.
 void LoadScores();
-// Saves under a lock on the file; when another game has saved into it since
-// this run read it, the entries made in this run are ranked into the table
-// found there, and that table is saved and kept.
+// Saves under a lock on the file, waiting for as long as another game is
+// saving into it (Ctrl-C gives up the save, raising UserBreak); when another
+// game has saved into it since this run read it, the entries made in this
+// run are ranked into the table found there, and that table is saved and
+// kept.
 void SaveScores();
 void CreateDefaultScores();
 

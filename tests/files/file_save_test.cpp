@@ -423,14 +423,4 @@ TEST_F(RealFiles, ASaveWaitsForAnotherGamesSaveAndMergesWithIt) {
   EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Cy", "40"}, {"Ann", "30"}}));
 }
 
-TEST_F(RealFiles, ASaveThatCannotGetTheLockSavesAsBefore) {
-  WriteFileBytes("tessarin.scr", OldTable);
-  const int holder = open("tessarin.scr", O_RDONLY);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  ScoreFile.LockWaitMs = 100;
-  EXPECT_EQ(InChild([&] { return SaveNewTableIn(Folder); }, false).Status, 0);
-  EXPECT_EQ(ReadFileBytes("tessarin.scr"), NewTable);
-  close(holder);
-}
-
 }  // namespace

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,13 +79,10 @@ void KeepAttributes(int fd, const struct stat* old) {
 // other user can foresee the name, and a later save can tell a file whose
 // game has gone from one that is still being written.
 int NewFileName(const char* path, FilePath& name) {
+  // getentropy is getrandom's blocking call for a few bytes, in glibc and in
+  // the browser's C library alike.
   uint64_t bits = 0;
-  for (size_t got = 0; got < sizeof bits;) {
-    const ssize_t more = ::getrandom(reinterpret_cast<uint8_t*>(&bits) + got, sizeof bits - got, 0);
-    if (more < 0 && errno == EINTR) continue;
-    if (more < 0) return errno;
-    got += static_cast<size_t>(more);
-  }
+  if (::getentropy(&bits, sizeof bits) != 0) return errno;
   const int length =
       std::snprintf(name, sizeof name, "%s.%ld-%016llx", path, static_cast<long>(::getpid()),
                     static_cast<unsigned long long>(bits));

@@ -122,15 +122,23 @@ void TakeKeysWhileWaiting() {
   }
 }
 
+// A signal to end the game (the terminal hung up, say) that came while the
+// save waited: the save goes on, and the game ends on the signal after it.
+int SignalWhileWaiting = 0;
+
 // Called at every step of the wait for another game's save.
 void WaitForAnotherSave(int waitedMs) {
-  if (!Console.IsOpen) return;
+  if (!Console.IsOpen || SignalWhileWaiting != 0) return;
   if (waitedMs >= QuietWaitMs && !Notice.Shown) {
     Notice = {true, Console.CursorX, Console.CursorY};
     WriteAtCursor(WaitingLine);
     Console.Backend->Show();
   }
-  TakeKeysWhileWaiting();
+  try {
+    TakeKeysWhileWaiting();
+  } catch (const TerminationRequest& request) {
+    SignalWhileWaiting = request.Signal;
+  }
 }
 
 // The waiting line goes once the wait is over, so that the closing lines
@@ -250,6 +258,11 @@ void SaveScores() {
   MergeWithTableOnDisk(lock);
   WriteScoreFile(path);
   ScoreFile.SavedUnlocked = lock.Fd >= 0 && !lock.Held;
+  if (SignalWhileWaiting != 0) {
+    const int signal = SignalWhileWaiting;
+    SignalWhileWaiting = 0;
+    throw TerminationRequest{signal};
+  }
 }
 
 void CreateDefaultScores() {

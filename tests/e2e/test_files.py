@@ -4,6 +4,7 @@ import fcntl
 import os
 import stat
 import tempfile
+import time
 import unittest
 
 from tmux_session import Session
@@ -146,6 +147,27 @@ class WritableFolder(unittest.TestCase):
                     self.assertEqual(f.read(), OLD_TABLE)
                 self.assertEqual(sorted(os.listdir(self.games)), ["tessarin.ins", "tessarin.scr"])
                 self.session.close()
+
+    def test_a_save_waiting_when_the_terminal_hangs_up_still_saves(self):
+        s = self.start()
+        other = open(self.path, "rb")
+        fcntl.flock(other, fcntl.LOCK_EX)
+        try:
+            self.quit()
+            s.wait_for_text("Waiting for another game to finish saving...")
+            s._tmux("kill-server", check=False)  # the terminal hangs up
+            time.sleep(0.3)
+        finally:
+            other.close()
+        saved = OLD_TABLE.replace(b"\x7f", b"\x00")
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            with open(self.path, "rb") as f:
+                if f.read() == saved:
+                    break
+            time.sleep(0.05)
+        with open(self.path, "rb") as f:
+            self.assertEqual(f.read(), saved)
 
     def test_a_save_waits_for_another_games_and_ctrl_c_gives_it_up(self):
         for give_up in (False, True):

@@ -159,6 +159,7 @@ struct NoticeTakenAway {
 
 // The lock on the score file, once no other game is saving into it.
 void TakeSaveLock(const char* path, FileLock& lock) {
+  SignalWhileWaiting = 0;
   const NoticeTakenAway afterTheWait;
   LockFile(path, WaitForAnotherSave, lock);
 }

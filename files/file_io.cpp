@@ -91,7 +91,8 @@ ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset) {
 //   (end of file)    100   a record read whole came up short
 //   EIO              160   the device failed
 //   EISDIR           162   not a plain file (also a pipe or a device, told by fstat)
-//   ELOOP            163   a link the game does not follow
+//   ELOOP            163   a link the game does not follow (also a file put in
+//                          place of the one looked at)
 //   EFBIG            164   past the file size limit
 //   anything else    161
 //

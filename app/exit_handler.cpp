@@ -45,7 +45,13 @@ constexpr CodeMeaning Meanings[] = {
      "Link not followed - scores not saved."},
     {ErrorCode::TooLarge, "the file size limit is too small",
      "File size limit - scores not saved."},
+    // Ctrl-C while the save waited for another game's.
+    {ErrorCode::UserBreak, "user break", "Save given up - scores not saved."},
 };
+
+// A save made without a lock, where the file system has none.
+constexpr const char* SavedUnlockedLine =
+    "Saved without a lock - a game saving at once may lose its scores.";
 
 constexpr CodeMeaning AnyOtherCode = {0, "cannot be read", "File error - scores not saved."};
 
@@ -135,7 +141,10 @@ int16_t ExitHandler(FatalError ending) {
     // Armed again: a failure from here on starts the handler over.
     try {
       if (previous > 0 && !Flags.ScoresSaved) RunGame();
-      if (!Flags.ScoresSaved) SaveScores();
+      if (!Flags.ScoresSaved) {
+        SaveScores();
+        if (ScoreFile.SavedUnlocked) WriteLine(SavedUnlockedLine);
+      }
       WriteLine("Goodbye!");
       return 0;
     } catch (const FatalError& failure) {
@@ -149,6 +158,8 @@ int EndOnSignal(const TerminationRequest& request) {
   if (!Flags.ScoresSaved) {
     try {
       SaveScores();
+      if (ScoreFile.SavedUnlocked)
+        std::snprintf(ExitNote, sizeof ExitNote, "%s", SavedUnlockedLine);
     } catch (const FatalError& failure) {
       // The old file is still whole; the player is told on the way out.
       std::snprintf(ExitNote, sizeof ExitNote, "%s", SaveFailedLine(failure.Code));

@@ -130,7 +130,8 @@ ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset) {
 //   (end of file)    100   a record read whole came up short
 //   EIO              160   the device failed
 //   EISDIR           162   not a plain file (also a pipe or a device, told by fstat)
-//   ELOOP            163   a link the game does not follow
+//   ELOOP            163   a link the game does not follow (also a file put in
+//                          place of the one looked at)
 //   EFBIG            164   past the file size limit
 //   anything else    161
 //
@@ -170,11 +171,36 @@ FatalError WritingFailure(const char* name, const char* path, int error) {
   return FatalError{CodeForErrno(error, true), name, false, error, FailedFolder};
 }
 
-void ResolveOwnLinks(const char* name, bool reading, FilePath& path) {
+namespace {
+
+void NoteSeen(const struct stat& seen, ResolvedName& file) {
+  file.Exists = true;
+  file.Device = seen.st_dev;
+  file.Inode = seen.st_ino;
+  file.Owner = seen.st_uid;
+  file.Type = seen.st_mode & S_IFMT;
+}
+
+// The file open is the one seen at its name: a file put there since, or a
+// link that was followed after all, is not.
+bool IsFileSeen(const ResolvedName& file, const struct stat& opened) {
+  return opened.st_dev == file.Device && opened.st_ino == file.Inode &&
+         opened.st_uid == file.Owner && (opened.st_mode & S_IFMT) == file.Type;
+}
+
+}  // namespace
+
+void ResolveOwnLinks(const char* name, bool reading, ResolvedName& file) {
+  FilePath& path = file.Path;
+  file.Exists = false;
   std::snprintf(path, sizeof path, "%s", name);
   for (int hop = 0;; ++hop) {
     struct stat link;
-    if (::lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return;
+    if (::lstat(path, &link) != 0) return;
+    if (!S_ISLNK(link.st_mode)) {
+      NoteSeen(link, file);
+      return;
+    }
     if (link.st_uid != ::geteuid() || hop == 16) {
       throw FatalError{ErrorCode::ForeignLink, name, reading};
     }
@@ -198,6 +224,28 @@ void ResolveOwnLinks(const char* name, bool reading, FilePath& path) {
   }
 }
 
+void ResolveOwnLinks(const char* name, bool reading, FilePath& path) {
+  ResolvedName file;
+  ResolveOwnLinks(name, reading, file);
+  std::memcpy(path, file.Path, sizeof path);
+}
+
+void ResolveInstalled(const char* path, ResolvedName& file) {
+  file.Exists = false;
+  if (::realpath(path, file.Path) == nullptr)
+    std::snprintf(file.Path, sizeof file.Path, "%s", path);
+  struct stat seen;
+  if (::lstat(file.Path, &seen) == 0 && !S_ISLNK(seen.st_mode)) NoteSeen(seen, file);
+}
+
+void ResolveIn(int folder, const char* name, ResolvedName& file) {
+  file.Exists = false;
+  std::snprintf(file.Path, sizeof file.Path, "%s", name);
+  struct stat seen;
+  if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(seen.st_mode))
+    NoteSeen(seen, file);
+}
+
 void FolderOf(const char* path, FilePath& folder) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
@@ -209,15 +257,18 @@ void FolderOf(const char* path, FilePath& folder) {
   }
 }
 
-DataFile OpenForReading(const char* name, const char* path, bool alsoWriting, int folder) {
+DataFile OpenForReading(const char* name, const ResolvedName& resolved, bool alsoWriting,
+                        int folder) {
   DataFile file;
   file.Name = name;
   file.Reading = true;
   // Without blocking, so that a pipe in the file's place cannot stop the
-  // game before fstat has told it from a file.
-  const int flags = (alsoWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // game before fstat has told it from a file; without following a link,
+  // which only ResolveOwnLinks may judge.
+  const int flags =
+      (alsoWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   do {
-    file.Fd = SysOpenAt(FileStep::Open, folder, path, flags, 0);
+    file.Fd = SysOpenAt(FileStep::Open, folder, resolved.Path, flags, 0);
   } while (file.Fd < 0 && errno == EINTR);
   if (file.Fd < 0) FailReading(file, errno);
   struct stat status;
@@ -225,6 +276,9 @@ DataFile OpenForReading(const char* name, const char* path, bool alsoWriting, in
     const int error = errno;
     Discard(file);
     FailReading(file, error);
+  }
+  if (resolved.Exists && !IsFileSeen(resolved, status)) {
+    DiscardAndFail(file, ErrorCode::ForeignLink);
   }
   if (!S_ISREG(status.st_mode)) DiscardAndFail(file, ErrorCode::NotPlainFile);
   return file;

@@ -26,18 +26,39 @@ struct DataFile {
   bool Reading = false;
 };
 
+// A data file's name once the player's own links are followed, and what was
+// seen there: the file is then opened once, without following a link, and
+// must be the very file seen, so that nobody can put another file or a link
+// in its place between the look and the open.
+struct ResolvedName {
+  FilePath Path;
+  bool Exists = false;  // a file that is no link was seen at Path
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  uid_t Owner = 0;
+  mode_t Type = 0;  // its S_IFMT bits
+};
+
 // The file a data file's name stands for: links the player owns are followed
 // (a relative link from the folder it lies in); a link owned by anyone else
 // is refused with ForeignLink, so that another user cannot make the game read
 // or write a file of the player's through it. Names that do not exist are
 // returned as they are, for the caller to open or create.
+void ResolveOwnLinks(const char* name, bool reading, ResolvedName& file);
 void ResolveOwnLinks(const char* name, bool reading, FilePath& path);
+// An installed copy's path with all its links followed: they are the
+// installer's, not another player's.
+void ResolveInstalled(const char* path, ResolvedName& file);
+// A name in `folder` taken as it stands, no link followed (the shared
+// table's): what is seen there, for the open to check.
+void ResolveIn(int folder, const char* name, ResolvedName& file);
 // The folder a path lies in: "." for a bare name.
 void FolderOf(const char* path, FilePath& folder);
 
-// `folder` is the descriptor `path` is taken in: the game folder (AT_FDCWD)
-// or, for the shared score file, the shared folder.
-DataFile OpenForReading(const char* name, const char* path, bool alsoWriting,
+// Opens the file seen at the resolved name, taken in `folder` (the game
+// folder, AT_FDCWD, or the shared folder); a link found there now, or
+// another file than the one seen, is refused with ForeignLink.
+DataFile OpenForReading(const char* name, const ResolvedName& file, bool alsoWriting,
                         int folder = AT_FDCWD);
 // Reads one whole record; a file that ends first raises 100.
 void ReadRecord(DataFile& file, Record& record);
@@ -46,28 +67,38 @@ size_t ReadBytes(DataFile& file, uint8_t* buffer, size_t size);
 void CloseFile(DataFile& file);
 
 // Puts `bytes` in place of the file at `path` (already resolved), keeping the
-// old contents whole if anything fails:
-// - normally as a new file beside it, under a name no other game uses,
+// old contents whole if anything fails. A file the player may not write is
+// never saved over (AccessDenied, or WriteProtected where the folder refuses
+// too); otherwise:
+// - normally as a new file beside it, under a name no other user can foresee,
 //   flushed and renamed over it, with the old file's permission bits and,
-//   where the player may set them, its owner and group;
-// - where no new file can be made beside it (a folder the player may not
-//   write, no room for a second file) or the file has other hard links, by
+//   where the player may set it, its group;
+// - where the file is another user's (a table shared through its group) or
+//   has other hard links, or no new file can be made beside it (a folder the
+//   player may not write, no room for a second file, no name left), by
 //   rewriting the file itself, but only once every block it needs is
 //   allocated and the file size limit allows it, so that it cannot stop
 //   half-way for want of room.
+// New files that earlier saves of the player's left beside it, their games
+// gone, are removed first.
 void ReplaceFileContents(const char* name, const char* path, const uint8_t* bytes, size_t size);
 
 // An advisory lock on an existing file, held by the descriptor: another game
-// saving into the same file waits for it. Fd is -1 when the file is missing
-// or stayed locked for longer than waitMs; the caller then goes on unlocked.
+// saving into the same file waits for it. Fd is -1 when the file is missing;
+// Fd is open with Held false where the file system has no locks to give,
+// and the table can still be read through it.
 struct FileLock {
   int Fd = -1;
+  bool Held = false;
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 };
-void LockFile(const char* path, int waitMs, FileLock& lock);
+// Waits for as long as another game holds the lock, since its holder is
+// always a save that is running. `waiting` is called at every step of the
+// wait with the milliseconds waited so far; it may raise to give up.
+void LockFile(const char* path, void (*waiting)(int waitedMs), FileLock& lock);
 
 // The FatalError code for a failed call's errno: reading, or creating,
 // writing, flushing and renaming.
@@ -81,7 +112,19 @@ FatalError WritingFailure(const char* name, const char* path, int error);
 
 // Fault injection, for tests: the next calls of one step fail with an errno
 // of the caller's choice, or a write comes back short.
-enum class FileStep { Open, Create, Read, Write, Flush, Rename, Close, Allocate, Truncate, Count };
+enum class FileStep {
+  Open,
+  Create,
+  Read,
+  Write,
+  Flush,
+  Rename,
+  Close,
+  Allocate,
+  Truncate,
+  Lock,
+  Count
+};
 
 struct FileFault {
   int SkipCalls;  // calls of the step that still succeed before the fault

@@ -1,12 +1,15 @@
 // file_save.cpp - putting new contents in place of a data file so that the
 // file is always either the old one or the new one, whole
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "app/fatal_error.h"
@@ -14,8 +17,6 @@
 #include "files/shared_table.h"
 
 namespace {
-
-int NewFilesMade = 0;  // with the process id, gives every new file a name of its own
 
 // Each step answers with the errno that stopped it, or 0.
 
@@ -66,34 +67,55 @@ mode_t OrdinaryMode() {
   return (0666 & ~mask) | 0600;
 }
 
-// The new file takes the old one's owner and group where the player may
-// give them, then its permission bits (a change of owner can clear them).
+// The new file takes the old one's group where the player may give it, then
+// its permission bits (a change of group can clear them). Its owner is the
+// player's, as the old one's was: no other user's file is saved over.
 void KeepAttributes(int fd, const struct stat* old) {
   if (old == nullptr) {
     ::fchmod(fd, ScoresShared() ? SharedTableMode : OrdinaryMode());
     return;
   }
-  if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0)
-      (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-  }
+  if (old->st_gid != ::getegid()) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
   ::fchmod(fd, old->st_mode & 0777);
 }
 
-// A new file beside the old one, renamed over it once it is whole. Nothing
-// of it outlives a failure.
-int WriteBeside(const char* path, const struct stat* old, const uint8_t* bytes, size_t size) {
-  FilePath temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0; ++tries) {
-    std::snprintf(temp, sizeof temp, "%s.%ld-%d", path, static_cast<long>(::getpid()),
-                  ++NewFilesMade);
+// The new files a save makes beside the score file are named after it, then
+// the game's process id and 64 random bits: "tessarin.scr.4711-9f3c...". No
+// other user can foresee the name, and a later save can tell a file whose
+// game has gone from one that is still being written.
+int NewFileName(const char* path, FilePath& name) {
+  // getentropy is getrandom's blocking call for a few bytes, in glibc and in
+  // the browser's C library alike.
+  uint64_t bits = 0;
+  if (::getentropy(&bits, sizeof bits) != 0) return errno;
+  const int length =
+      std::snprintf(name, sizeof name, "%s.%ld-%016llx", path, static_cast<long>(::getpid()),
+                    static_cast<unsigned long long>(bits));
+  return length < 0 || static_cast<size_t>(length) >= sizeof name ? ENAMETOOLONG : 0;
+}
+
+constexpr int NamesToTry = 16;  // names taken by chance alone: never more than one
+
+// Creates the new file under a fresh name; the errno that stopped it, EEXIST
+// when every name tried was taken.
+int CreateBeside(const char* path, FilePath& temp, int& fd) {
+  for (int tries = 0; tries < NamesToTry; ++tries) {
+    const int error = NewFileName(path, temp);
+    if (error != 0) return error;
     do {
       fd = SysOpenAt(FileStep::Create, ScoreFolder(), temp,
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && (errno != EEXIST || tries == 100)) return errno;
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
   }
+  return EEXIST;
+}
+
+// Writes the new file made beside the old one and renames it over it once it
+// is whole. Nothing of it outlives a failure.
+int FillAndRename(const char* path, const char* temp, int fd, const struct stat* old,
+                  const uint8_t* bytes, size_t size) {
   KeepAttributes(fd, old);
   int error = WriteAll(fd, bytes, size);
   if (error == 0) {
@@ -108,6 +130,62 @@ int WriteBeside(const char* path, const struct stat* old, const uint8_t* bytes, 
   }
   FlushFolder(path);
   return 0;
+}
+
+// The process id in a new file's name as NewFileName writes it (and as
+// saves before it wrote it: a count in place of the random bits); 0 for any
+// other name.
+long PidInNewFileName(const char* name, const char* base) {
+  const size_t baseLength = std::strlen(base);
+  if (std::strncmp(name, base, baseLength) != 0 || name[baseLength] != '.') return 0;
+  const char* at = name + baseLength + 1;
+  long pid = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    if (pid > 100000000) return 0;
+    pid = pid * 10 + (*at - '0');
+  }
+  if (*at != '-' || at[1] == '\0') return 0;
+  for (++at; *at != '\0'; ++at) {
+    if (std::strchr("0123456789abcdef", *at) == nullptr) return 0;
+  }
+  return pid;
+}
+
+bool GameIsGone(long pid) {
+  return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A save stopped between making its new file and renaming it (the power
+// went, or SIGKILL) leaves the file behind. The player's own such files
+// whose games have ended are removed; another user's are never touched.
+void RemoveLeftNewFiles(const char* path) {
+  FilePath folder;
+  FolderOf(path, folder);
+  const char* slash = std::strrchr(path, '/');
+  const char* base = slash != nullptr ? slash + 1 : path;
+  // The shared table's names are taken in its folder's descriptor.
+  const int listed =
+      ScoresShared() ? ::dup(ScoreFolder()) : ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* listing = ::fdopendir(listed);
+  if (listing == nullptr) {
+    ::close(listed);
+    return;
+  }
+  const int at = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    const long pid = PidInNewFileName(entry->d_name, base);
+    struct stat left;
+    if (pid <= 0 || ::fstatat(at, entry->d_name, &left, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(left.st_mode) && left.st_uid == ::geteuid() && GameIsGone(pid)) {
+      if (ScoresShared()) {
+        RemoveIn(ScoreFolder(), entry->d_name);
+      } else {
+        ::unlinkat(at, entry->d_name, 0);
+      }
+    }
+  }
+  ::closedir(listing);
 }
 
 // Everything that could stop a rewrite half-way, checked before a byte of
@@ -136,14 +214,9 @@ int ReadyToRewrite(int fd, const struct stat& old, size_t size) {
   return whole ? 0 : EOPNOTSUPP;
 }
 
-// The file itself, rewritten without being emptied first.
-int RewriteInPlace(const char* path, const struct stat& old, const uint8_t* bytes, size_t size) {
-  int fd;
-  do {
-    fd = SysOpenAt(FileStep::Open, ScoreFolder(), path,
-                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
+// The file itself, through the descriptor open for writing it, rewritten
+// without being emptied first.
+int RewriteInPlace(int fd, const struct stat& old, const uint8_t* bytes, size_t size) {
   int error = ReadyToRewrite(fd, old, size);
   if (error == 0) error = WriteAll(fd, bytes, size);
   const off_t length = static_cast<off_t>(size);
@@ -151,56 +224,130 @@ int RewriteInPlace(const char* path, const struct stat& old, const uint8_t* byte
       SysCall(FileStep::Truncate, [&] { return ::ftruncate(fd, length); }) < 0) {
     error = errno;
   }
-  if (error != 0) {
-    ::close(fd);
-    return error;
-  }
-  return FlushAndClose(fd);
-}
-
-// A new file beside the old one cannot be made, for want of rights or room.
-bool NoWayBeside(int error) {
-  return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
+  return error;
 }
 
 bool Refused(int error) {
   return error == EACCES || error == EPERM;
 }
 
+// A new file beside the old one was made but could not be filled or put in
+// place, for want of room or rights.
+bool NoWayBeside(int error) {
+  return Refused(error) || error == ENOSPC || error == EDQUOT;
+}
+
+// How the table may be put in place of a file that is there.
+enum class SaveWay { Beside, InPlaceOnly };
+
+// The rule for saving over a file that is there. The player must be able to
+// write the file itself, as a rewrite in place needs: a file they may not
+// write is never saved over, not even by a rename the folder would allow. A
+// file of another user's (a table shared through its group, say) is only
+// ever rewritten in place, so that it keeps its owner, group and mode and is
+// never replaced by a file of the player's; so is a file with other hard
+// links, which must stay one file. Opens the file for writing into `fd`;
+// answers the errno of a refusal, or 0.
+int MaySaveOver(const char* path, const struct stat& old, int& fd, SaveWay& way) {
+  do {
+    fd = SysOpenAt(FileStep::Open, ScoreFolder(), path,
+                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) return errno;
+  if (opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) return ELOOP;
+  // The shared table keeps the owner, group and mode the package gave it,
+  // whoever saves into it.
+  const bool keep = old.st_uid != ::geteuid() || old.st_nlink != 1 || ScoresShared();
+  way = keep ? SaveWay::InPlaceOnly : SaveWay::Beside;
+  return 0;
+}
+
+// The code of a file the player may not write: access denied, or where the
+// folder refuses too, write-protected, as a read-only disk is.
+int16_t CodeForRefusal(const char* path, int error) {
+  if (!Refused(error)) return CodeForErrno(error, true);
+  if (ScoresShared()) return ErrorCode::AccessDenied;
+  FilePath folder;
+  FolderOf(path, folder);
+  const bool folderWritable = ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
+  return folderWritable ? ErrorCode::AccessDenied : ErrorCode::WriteProtected;
+}
+
+// The descriptor open on the old file, closed however the save ends.
+struct OldFile {
+  int Fd = -1;
+  OldFile() = default;
+  OldFile(const OldFile&) = delete;
+  OldFile& operator=(const OldFile&) = delete;
+  ~OldFile() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
+// The first score file: a new file, renamed into place.
+void WriteFirstFile(const char* name, const char* path, const uint8_t* bytes, size_t size) {
+  FilePath temp;
+  int fd = -1;
+  int error = CreateBeside(path, temp, fd);
+  if (error == 0) error = FillAndRename(path, temp, fd, nullptr, bytes, size);
+  if (error != 0) throw WritingFailure(name, path, error);
+}
+
 }  // namespace
 
 void ReplaceFileContents(const char* name, const char* path, const uint8_t* bytes, size_t size) {
+  RemoveLeftNewFiles(path);
   struct stat old;
-  const bool haveOld = ::fstatat(ScoreFolder(), path, &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (haveOld && S_ISLNK(old.st_mode)) throw FatalError{ErrorCode::ForeignLink, name, false};
-  if (haveOld && !S_ISREG(old.st_mode)) throw FatalError{ErrorCode::NotPlainFile, name, false};
-  int besideError = 0;
-  // The shared table keeps the owner, group and mode the package gave it:
-  // it is always rewritten in place, never replaced.
-  const bool keepSharedTable = haveOld && ScoresShared();
-  if (!haveOld || (old.st_nlink == 1 && !keepSharedTable)) {
-    besideError = WriteBeside(path, haveOld ? &old : nullptr, bytes, size);
-    if (besideError == 0) return;
-    if (!haveOld || !NoWayBeside(besideError)) {
-      throw WritingFailure(name, path, besideError);
+  if (::fstatat(ScoreFolder(), path, &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    WriteFirstFile(name, path, bytes, size);
+    return;
+  }
+  if (S_ISLNK(old.st_mode)) throw FatalError{ErrorCode::ForeignLink, name, false};
+  if (!S_ISREG(old.st_mode)) throw FatalError{ErrorCode::NotPlainFile, name, false};
+  OldFile file;
+  SaveWay way = SaveWay::Beside;
+  const int refusal = MaySaveOver(path, old, file.Fd, way);
+  if (refusal != 0) throw FatalError{CodeForRefusal(path, refusal), name, false};
+  if (way == SaveWay::Beside) {
+    // Any failure to make the new file falls back to the rewrite: a folder
+    // the player may not write, a full disk, every name taken.
+    FilePath temp;
+    int fd = -1;
+    if (CreateBeside(path, temp, fd) == 0) {
+      const int error = FillAndRename(path, temp, fd, &old, bytes, size);
+      if (error == 0) return;
+      if (!NoWayBeside(error)) throw FatalError{CodeForErrno(error, true), name, false};
     }
   }
-  const int error = RewriteInPlace(path, old, bytes, size);
-  if (error == 0) return;
-  // A file the player may not write, in a folder they may not write
-  // either, is write-protected; one that only the file itself refuses is
-  // access denied.
-  int16_t code = CodeForErrno(error, true);
-  if (Refused(error) && !Refused(besideError)) code = ErrorCode::AccessDenied;
-  throw FatalError{code, name, false};
+  int error = RewriteInPlace(file.Fd, old, bytes, size);
+  const int fd = file.Fd;
+  file.Fd = -1;
+  if (error == 0) {
+    error = FlushAndClose(fd);
+  } else {
+    ::close(fd);
+  }
+  if (error != 0) throw FatalError{CodeForErrno(error, true), name, false};
 }
 
 FileLock::~FileLock() {
   if (Fd >= 0) ::close(Fd);
 }
 
-void LockFile(const char* path, int waitMs, FileLock& lock) {
-  for (int waited = 0; waited <= waitMs;) {
+namespace {
+
+// Another game holds the lock, or a signal broke in: wait and try again. Any
+// other answer is a file system that gives no locks.
+bool LockIsBusy(int error) {
+  return error == EWOULDBLOCK || error == EINTR;
+}
+
+}  // namespace
+
+void LockFile(const char* path, void (*waiting)(int waitedMs), FileLock& lock) {
+  for (int waited = 0;;) {
     const int fd =
         OpenIn(ScoreFolder(), path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return;
@@ -209,21 +356,25 @@ void LockFile(const char* path, int waitMs, FileLock& lock) {
       ::close(fd);
       return;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (SysCall(FileStep::Lock, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
       // Another game may have renamed a new file over this one while this
       // one waited: then the lock is taken again on the file there now.
-      if (::fstatat(ScoreFolder(), path, &named, 0) == 0 && named.st_dev == opened.st_dev &&
-          named.st_ino == opened.st_ino) {
+      if (::fstatat(ScoreFolder(), path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
         lock.Fd = fd;
+        lock.Held = true;
         return;
       }
       ::close(fd);
-      ++waited;
       continue;
     }
     const int error = errno;
+    if (!LockIsBusy(error)) {
+      lock.Fd = fd;  // no lock to be had; the table can still be read
+      return;
+    }
     ::close(fd);
-    if (error != EWOULDBLOCK && error != EINTR) return;
+    waiting(waited);
     const timespec step{0, 20 * 1000 * 1000};
     ::nanosleep(&step, nullptr);
     waited += 20;

@@ -60,17 +60,32 @@ void ShowLine(int16_t y, int16_t lineNumber) {
   WriteText(13, y, TextAttr, InstructionText.InstructionLines[lineNumber].View());
 }
 
+// The game folder's own file, under the score file's rule for links: a link
+// the player does not own counts as no file there, so that F1 cannot show
+// another user's file of the player's.
+DataFile OpenFolderInstructions() {
+  try {
+    ResolvedName file;
+    ResolveOwnLinks(InstructionFileName, true, file);
+    return OpenForReading(InstructionFileName, file, false);
+  } catch (const FatalError& refused) {
+    if (refused.Code != ErrorCode::ForeignLink) throw;
+    throw FatalError{ErrorCode::FileNotFound, InstructionFileName, true};
+  }
+}
+
 // The game folder's file, else the first installed copy that exists. A
 // copy that exists but cannot be opened fails like the game folder's own.
 DataFile OpenInstructionFile() {
   try {
-    return OpenForReading(InstructionFileName, InstructionFileName, false);
+    return OpenFolderInstructions();
   } catch (const FatalError& notInFolder) {
     if (notInFolder.Code != ErrorCode::FileNotFound) throw;
     for (int16_t i = 0; i < InstalledInstructions.Count; ++i) {
       try {
-        return OpenForReading(InstalledInstructions.Paths[i], InstalledInstructions.Paths[i],
-                              false);
+        ResolvedName file;
+        ResolveInstalled(InstalledInstructions.Paths[i], file);
+        return OpenForReading(InstalledInstructions.Paths[i], file, false);
       } catch (const FatalError& notInstalled) {
         if (notInstalled.Code != ErrorCode::FileNotFound) throw;
       }

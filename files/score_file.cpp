@@ -12,6 +12,8 @@
 #include "app/flags.h"
 #include "files/file_io.h"
 #include "files/shared_table.h"
+#include "screen/backend.h"
+#include "screen/console.h"
 #include "screen/shared_store.h"
 
 HighScoreTableRecord HighScoreTable;
@@ -126,16 +128,19 @@ void WriteScoreFile(const char* path) {
 // The score file's name as the calls on it take it: the shared table by its
 // own name in the shared folder, where no link is followed; otherwise
 // through the player's own links.
-void ScoreFilePath(bool reading, FilePath& path) {
+void ScoreFilePath(bool reading, ResolvedName& file) {
   if (ScoresShared()) {
-    std::snprintf(path, sizeof path, "%s", ScoreFileName);
+    ResolveIn(ScoreFolder(), ScoreFileName, file);
   } else {
-    ResolveOwnLinks(ScoreFileName, reading, path);
+    ResolveOwnLinks(ScoreFileName, reading, file);
   }
 }
 
 // This copy's turn at a store that other copies share, for one save; where
 // the folder itself is the store, the file lock alone is the turn.
+// A tab's save that holds the turn longer than this is taken as stuck.
+constexpr int StoreTurnWaitMs = 3000;
+
 struct StoreTurn {
   explicit StoreTurn(int waitMs) {
     if (SharedStore.BeginSave != nullptr) SharedStore.BeginSave(waitMs);
@@ -153,29 +158,109 @@ int16_t StoreFailureCode(int error) {
   return error == EACCES ? ErrorCode::AccessDenied : CodeForErrno(error, true);
 }
 
-// Saves under the lock; when another game has saved into the file since this
-// run read it, the entries made in this run are ranked into the table found
-// there, and that table is saved and kept.
-void SaveTable() {
-  FilePath path;
-  ScoreFilePath(false, path);
-  StoreTurn turn(ScoreFile.LockWaitMs);
-  FileLock lock;
-  LockFile(path, ScoreFile.LockWaitMs, lock);
+constexpr std::string_view WaitingLine = "Waiting for another game to finish saving...";
+constexpr int QuietWaitMs = 1000;  // a wait shorter than this goes unremarked
+
+// Where the waiting line stands while it is shown: at the cursor of the
+// screen the game ends on, cleared before the save.
+struct WaitingNotice {
+  bool Shown;
+  int16_t X, Y;
+};
+
+WaitingNotice Notice;
+
+// Keys typed while the save waits do nothing, but Ctrl-C gives up the save.
+void TakeKeysWhileWaiting() {
+  while (KeyWaiting()) {
+    try {
+      ReadKeyCode();
+    } catch (const QuitRequest&) {
+      // The game is ending already.
+    } catch (const FatalError&) {
+      throw FatalError{ErrorCode::UserBreak, ScoreFileName, false};
+    }
+  }
+}
+
+// A signal to end the game (the terminal hung up, say) that came while the
+// save waited: the save goes on, and the game ends on the signal after it.
+int SignalWhileWaiting = 0;
+
+// Called at every step of the wait for another game's save.
+void WaitForAnotherSave(int waitedMs) {
+  if (!Console.IsOpen || SignalWhileWaiting != 0) return;
+  if (waitedMs >= QuietWaitMs && !Notice.Shown) {
+    Notice = {true, Console.CursorX, Console.CursorY};
+    WriteAtCursor(WaitingLine);
+    Console.Backend->Show();
+  }
+  try {
+    TakeKeysWhileWaiting();
+  } catch (const TerminationRequest& request) {
+    SignalWhileWaiting = request.Signal;
+  }
+}
+
+// The waiting line goes once the wait is over, so that the closing lines
+// stand where they always do.
+struct NoticeTakenAway {
+  NoticeTakenAway() = default;
+  NoticeTakenAway(const NoticeTakenAway&) = delete;
+  NoticeTakenAway& operator=(const NoticeTakenAway&) = delete;
+  ~NoticeTakenAway() {
+    if (!Notice.Shown) return;
+    Notice.Shown = false;
+    MoveCursor(Notice.X, Notice.Y);
+    for (size_t i = 0; i < WaitingLine.size(); ++i)
+      WriteAtCursor(" ");
+    MoveCursor(Notice.X, Notice.Y);
+  }
+};
+
+// The lock on the score file, once no other game is saving into it.
+void TakeSaveLock(const char* path, FileLock& lock) {
+  SignalWhileWaiting = 0;
+  const NoticeTakenAway afterTheWait;
+  LockFile(path, WaitForAnotherSave, lock);
+}
+
+// The entries of this run ranked into the table on disk, when another game
+// has saved into the file since this run read it. Without the lock the
+// table is read all the same.
+void MergeWithTableOnDisk(const FileLock& lock) {
   HighScoreTableRecord onDisk;
   if (ScoreFile.Known && lock.Fd >= 0 && ReadTableOnDisk(lock.Fd, onDisk) &&
       !SameTable(onDisk, ScoreFile.AsRead)) {
     MergeInto(onDisk);
   }
+}
+
+// Read, merge and write, under the lock and, where copies of the game share
+// a store, in this copy's turn at it.
+void SaveTable() {
+  ResolvedName resolved;
+  ScoreFilePath(false, resolved);
+  const char* const path = resolved.Path;
+  const StoreTurn turn(StoreTurnWaitMs);
+  FileLock lock;
+  TakeSaveLock(path, lock);
+  MergeWithTableOnDisk(lock);
   bool made[TableSize + 1];
   std::memcpy(made, ScoreFile.MadeThisRun, sizeof made);
   WriteScoreFile(path);
+  ScoreFile.SavedUnlocked = lock.Fd >= 0 && !lock.Held;
   const int error = SharedStore.Store != nullptr ? SharedStore.Store() : 0;
   if (error != 0) {
     // The folder in memory holds the table, the store not: its entries stay
     // this run's, for a later save to rank into what the store holds then.
     std::memcpy(ScoreFile.MadeThisRun, made, sizeof made);
     throw FatalError{StoreFailureCode(error), ScoreFileName, false};
+  }
+  if (SignalWhileWaiting != 0) {
+    const int signal = SignalWhileWaiting;
+    SignalWhileWaiting = 0;
+    throw TerminationRequest{signal};
   }
 }
 
@@ -278,9 +363,9 @@ bool TableHasNewEntries() {
 
 void LoadScores() {
   Flags.ReadingInstructions = false;
-  FilePath path;
-  ScoreFilePath(true, path);
-  DataFile file = OpenForReading(ScoreFileName, path, true, ScoreFolder());
+  ResolvedName resolved;
+  ScoreFilePath(true, resolved);
+  DataFile file = OpenForReading(ScoreFileName, resolved, true, ScoreFolder());
   Record record;
   for (int16_t k = 1; k <= TableSize; ++k) {
     HighScoreEntry& entry = HighScoreTable.Entries[k];
@@ -294,6 +379,7 @@ void LoadScores() {
   TakeKeptEntries();
 }
 
+// Read, merge and write, under the lock.
 void SaveScores() {
   Flags.ScoresSaved = true;
   SaveTable();
@@ -304,9 +390,9 @@ void CreateDefaultScores() {
     AssignText(HighScoreTable.Entries[k].Name, "nobody");
     HighScoreTable.Entries[k].Points = 0;
   }
-  FilePath path;
-  ScoreFilePath(false, path);
-  WriteScoreFile(path);
+  ResolvedName resolved;
+  ScoreFilePath(false, resolved);
+  WriteScoreFile(resolved.Path);
   TakeKeptEntries();
 }
 

@@ -27,7 +27,10 @@ struct ScoreFileRecord {
   bool Known;                       // this run has read or written the file
   HighScoreTableRecord AsRead;      // the table as this run last read or wrote the file
   bool MadeThisRun[TableSize + 1];  // ranks of the table holding an entry made since
-  int LockWaitMs = 3000;            // how long a save waits for another game's save
+  // The last save found no lock to take (a file system without locks): it
+  // merged with the table on disk but cannot tell that no other game saved
+  // at the same moment.
+  bool SavedUnlocked;
 };
 
 extern ScoreFileRecord ScoreFile;
@@ -51,13 +54,14 @@ void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& e
 // the entries in tables those copies left behind unsaved are then ranked
 // into the table and saved (screen/shared_store.h).
 void LoadScores();
-// Saves under a lock on the file; when another game has saved into it since
-// this run read it, the entries made in this run are ranked into the table
-// found there, and that table is saved and kept. Where the store is shared,
-// the save takes its turn with the other copies and reads the file as the
-// store holds it; a store that cannot keep the file fails the save (one that
-// keeps nothing at all as access denied), the table written to the folder
-// in memory all the same.
+// Saves under a lock on the file, waiting for as long as another game is
+// saving into it (Ctrl-C gives up the save, raising UserBreak); when another
+// game has saved into it since this run read it, the entries made in this
+// run are ranked into the table found there, and that table is saved and
+// kept. Where the store is shared, the save takes its turn with the other
+// copies and reads the file as the store holds it; a store that cannot keep
+// the file fails the save (one that keeps nothing at all as access denied),
+// the table written to the folder in memory all the same.
 void SaveScores();
 void CreateDefaultScores();
 // Where the store is shared: the table as stored now, with the entries made

@@ -28,7 +28,7 @@ int MemoryBackend::ReadKey() {
 }
 
 bool MemoryBackend::KeyWaiting() {
-  return !Current.empty();
+  return BreakPending || !Current.empty();
 }
 
 size_t MemoryBackend::KeysLeft() const {

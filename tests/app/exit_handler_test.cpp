@@ -179,7 +179,7 @@ TEST_F(Ending, AScoreFileThatCannotBeMadeIsToldWithItsFolderAndCause) {
 
 TEST_F(Ending, WriteProtectedAtTheEndIsReportedAndTheOldFileStays) {
   WithFiles(true, true);
-  InjectFileFault(FileStep::Create, {0, EROFS, 1});
+  InjectFileFault(FileStep::Open, {2, EROFS, 1});  // the save's open for writing
   Quit();
   EXPECT_EQ(ProgramEntry(), 0);
   EXPECT_EQ(CellText(1, 39, 1), "Write protect error - scores not saved.");

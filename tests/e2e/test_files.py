@@ -1,8 +1,10 @@
 """test_files.py - the real binary saving its scores where a player may not write."""
 
+import fcntl
 import os
 import stat
 import tempfile
+import time
 import unittest
 
 from tmux_session import Session
@@ -109,6 +111,108 @@ class ReadOnlyFolder(unittest.TestCase):
         lines = s.wait_for_text("tessarin.scr")
         self.assertEqual(lines[0].rstrip(), "tessarin.scr: not a plain file (error 162)")
         self.assertEqual(s.pane("#{alternate_on}"), "0")
+
+
+class WritableFolder(unittest.TestCase):
+    """The player's own writable folder, where the score file changes hands
+    or is locked by another game while the game runs."""
+
+    def start(self):
+        self.folder = tempfile.mkdtemp(prefix="tessarin-e2e-")
+        games = os.path.join(self.folder, "games")
+        os.mkdir(games)
+        self.path = os.path.join(games, "tessarin.scr")
+        for name, data in (("tessarin.ins", INSTRUCTIONS), ("tessarin.scr", OLD_TABLE)):
+            with open(os.path.join(games, name), "wb") as f:
+                f.write(data)
+        os.chmod(self.folder, 0o755)
+        if os.geteuid() == 0:
+            for name in os.listdir(games) + [""]:
+                os.chown(os.path.join(games, name), PLAYER, PLAYER)
+        self.games = games
+        self.session = Session(as_player(games), folder=self.folder)
+        self.session.wait_for_text("TESSARIN by Brennomark")
+        return self.session
+
+    def tearDown(self):
+        self.session.close()
+
+    def quit(self):
+        s = self.session
+        s.keys("Escape")
+        s.wait_for_text("Are you sure? (Y/N)")
+        s.keys("y")
+
+    def test_a_file_made_read_only_or_given_away_during_play_is_not_saved_over(self):
+        changes = [("made read-only", lambda: os.chmod(self.path, 0o444))]
+        if os.geteuid() == 0:
+            changes.append(("given to another user", lambda: os.chown(self.path, 1, 1)))
+        for what, change in changes:
+            with self.subTest(what):
+                s = self.start()
+                before = os.stat(self.path)
+                change()
+                changed = os.stat(self.path)
+                self.quit()
+                self.assertEqual(s.exit_status(), 0)
+                lines = s.wait_for_text("Goodbye!")
+                self.assertEqual([l.rstrip() for l in lines[:2]],
+                                 ["Access denied - scores not saved.", "Goodbye!"])
+                after = os.stat(self.path)
+                self.assertEqual((after.st_ino, after.st_uid, after.st_mode),
+                                 (before.st_ino, changed.st_uid, changed.st_mode))
+                with open(self.path, "rb") as f:
+                    self.assertEqual(f.read(), OLD_TABLE)
+                self.assertEqual(sorted(os.listdir(self.games)), ["tessarin.ins", "tessarin.scr"])
+                self.session.close()
+
+    def test_a_save_waiting_when_the_terminal_hangs_up_still_saves(self):
+        s = self.start()
+        other = open(self.path, "rb")
+        fcntl.flock(other, fcntl.LOCK_EX)
+        try:
+            self.quit()
+            s.wait_for_text("Waiting for another game to finish saving...")
+            s._tmux("kill-server", check=False)  # the terminal hangs up
+            time.sleep(0.3)
+        finally:
+            other.close()
+        saved = OLD_TABLE.replace(b"\x7f", b"\x00")
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            with open(self.path, "rb") as f:
+                if f.read() == saved:
+                    break
+            time.sleep(0.05)
+        with open(self.path, "rb") as f:
+            self.assertEqual(f.read(), saved)
+
+    def test_a_save_waits_for_another_games_and_ctrl_c_gives_it_up(self):
+        for give_up in (False, True):
+            with self.subTest("Ctrl-C" if give_up else "the other game finishes"):
+                s = self.start()
+                other = open(self.path, "rb")
+                fcntl.flock(other, fcntl.LOCK_EX)  # another game saving, for as long as it takes
+                try:
+                    self.quit()
+                    lines = s.wait_for_text("Waiting for another game to finish saving...")
+                    self.assertEqual(lines[0].rstrip(),
+                                     "Waiting for another game to finish saving...")
+                    if give_up:
+                        s.keys("C-c")
+                    else:
+                        other.close()
+                    self.assertEqual(s.exit_status(), 0)
+                finally:
+                    other.close()
+                lines = s.wait_for_text("Goodbye!")
+                said = ["Save given up - scores not saved.", "Goodbye!"] if give_up else ["Goodbye!"]
+                self.assertEqual([l.rstrip() for l in lines[:len(said)]], said)
+                self.assertFalse(any("Waiting" in l for l in lines))
+                with open(self.path, "rb") as f:
+                    saved = f.read()
+                self.assertEqual(saved, OLD_TABLE if give_up else OLD_TABLE.replace(b"\x7f", b"\x00"))
+                self.session.close()
 
 
 if __name__ == "__main__":

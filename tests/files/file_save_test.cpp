@@ -2,17 +2,24 @@
 // player without root: folders the player may not write, a full disk, modes,
 // links, pipes, a file size limit and two games saving into one folder
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 
 #include "app/exit_handler.h"
 #include "app/fatal_error.h"
 #include "app/program.h"
+#include "files/file_io.h"
 #include "files/high_scores.h"
 #include "files/score_file.h"
 #include "rules/game_state.h"
@@ -423,14 +430,396 @@ TEST_F(RealFiles, ASaveWaitsForAnotherGamesSaveAndMergesWithIt) {
   EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Cy", "40"}, {"Ann", "30"}}));
 }
 
-TEST_F(RealFiles, ASaveThatCannotGetTheLockSavesAsBefore) {
+// Another user, as root can make one in a test: uid and gid 1.
+constexpr uid_t OtherUser = 1;
+
+TEST_F(RealFiles, AFileThePlayerMayNotWriteIsNotSavedOver) {
+  struct Case {
+    const char* What;
+    uid_t Owner;
+    gid_t Group;
+    mode_t Mode;
+    int Code;
+    const std::string& Left;
+  };
+  const Case cases[] = {
+      {"the player's own, made read-only", PlayerUid(), PlayerGid(), 0444, ErrorCode::AccessDenied,
+       OldTable},
+      {"another user's", OtherUser, OtherUser, 0644, ErrorCode::AccessDenied, OldTable},
+      {"another user's, shared through the player's group: rewritten in place", OtherUser,
+       PlayerGid(), 0664, 0, NewTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Owner != PlayerUid() && geteuid() != 0) continue;  // only root can give a file away
+    const fs::path file = Games / "tessarin.scr";
+    fs::remove(file);
+    WriteFileBytes(file, OldTable);
+    ASSERT_EQ(chown(file.c_str(), c.Owner, c.Group), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.Mode), 0);
+    const ino_t before = StatOf(file).st_ino;
+
+    EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, true).Status, c.Code);
+    EXPECT_EQ(ReadFileBytes(file), c.Left);
+    EXPECT_EQ(StatOf(file).st_ino, before);
+    EXPECT_EQ(StatOf(file).st_uid, c.Owner);
+    EXPECT_EQ(StatOf(file).st_gid, c.Group);
+    EXPECT_EQ(StatOf(file).st_mode & 0777, c.Mode);
+    EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+  }
+}
+
+// A process that becomes the player and saves the new table in the folder
+// once `go` says so: its pid is known before it saves.
+pid_t StartSaveAsPlayer(const fs::path& folder, int go) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  alarm(20);
+  if (geteuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setresgid(PlayerGid(), PlayerGid(), PlayerGid()) != 0 ||
+       setresuid(PlayerUid(), PlayerUid(), PlayerUid()) != 0)) {
+    _exit(120);
+  }
+  char ready;
+  (void)!read(go, &ready, 1);
+  _exit(SaveNewTableIn(folder));
+}
+
+int StatusOf(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// In a shared sticky folder another user takes, ahead of the save, every
+// name the save made before: the save goes on under names nobody can take.
+TEST_F(RealFiles, NamesTakenAheadInASharedFolderStopNoSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make files as another user";
+  chmod(Games.c_str(), 01777);
+  const fs::path file = Games / "tessarin.scr";
+  WriteFileBytes(file, OldTable);
+  GiveToPlayer(file, 0644);
+  const ino_t before = StatOf(file).st_ino;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t save = StartSaveAsPlayer(Games, go[0]);
+  std::vector<std::string> taken;
+  for (int n = 1; n <= 101; ++n) {
+    const std::string name = "tessarin.scr." + std::to_string(save) + "-" + std::to_string(n);
+    WriteFileBytes(Games / name, "");
+    ASSERT_EQ(chown((Games / name).c_str(), OtherUser, OtherUser), 0);
+    taken.push_back(name);
+  }
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  EXPECT_EQ(StatusOf(save), 0);
+  close(go[0]);
+  close(go[1]);
+  EXPECT_EQ(ReadFileBytes(file), NewTable);
+  EXPECT_NE(StatOf(file).st_ino, before);  // a new file, renamed over the old one
+  EXPECT_EQ(StatOf(file).st_uid, PlayerUid());
+  std::vector<std::string> left = LeftOver(Games);
+  std::sort(left.begin(), left.end());
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(left, taken);  // another user's files are left alone
+}
+
+// The process id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  return gone;
+}
+
+TEST_F(RealFiles, NewFilesLeftByEndedGamesOfThePlayersAreRemoved) {
+  const std::string gone = std::to_string(EndedProcess());
+  const std::string running = std::to_string(getpid());  // the test, which outlives the save
+  struct Left {
+    std::string Name;
+    bool Players;
+    bool Stays;
+  };
+  const std::vector<Left> files = {
+      {"tessarin.scr." + gone + "-1", true, false},
+      {"tessarin.scr." + gone + "-00ff12ab34cd56ef", true, false},
+      {"tessarin.scr." + running + "-2", true, true},
+      {"tessarin.scr." + gone + "-3", false, true},
+      {"tessarin.scr." + gone + "-backup", true, true},
+      {"tessarin.scr.old", true, true},
+  };
+  if (geteuid() == 0) chmod(Games.c_str(), 01777);
+  WriteFileBytes(Games / "tessarin.scr", OldTable);
+  GiveToPlayer(Games / "tessarin.scr", 0644);
+  for (const Left& left : files) {
+    WriteFileBytes(Games / left.Name, "left");
+    if (left.Players) GiveToPlayer(Games / left.Name, 0600);
+    if (!left.Players && geteuid() == 0) chown((Games / left.Name).c_str(), OtherUser, OtherUser);
+  }
+  EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, true).Status, 0);
+  for (const Left& left : files) {
+    SCOPED_TRACE(left.Name);
+    if (!left.Players && geteuid() != 0) continue;  // the player's own after all
+    EXPECT_EQ(fs::exists(Games / left.Name), left.Stays);
+  }
+}
+
+// Where strace can attach to a game, its first fsync is made to take
+// `seconds`, as on a slow disk; the tracer's pid, or -1.
+pid_t SlowFirstFlush(pid_t game, int seconds) {
+  std::fflush(stdout);
+  const pid_t tracer = fork();
+  if (tracer == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    const std::string inject =
+        "inject=fsync:delay_exit=" + std::to_string(seconds * 1000000) + ":when=1";
+    const std::string pid = std::to_string(game);
+    execlp("strace", "strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+           inject.c_str(), "-p", pid.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string status = "/proc/" + std::to_string(game) + "/status";
+  for (int tries = 0; tries < 300; ++tries) {
+    std::ifstream in(status);
+    for (std::string line; std::getline(in, line);) {
+      if (line == "TracerPid:\t" + std::to_string(tracer)) return tracer;
+    }
+    if (waitpid(tracer, nullptr, WNOHANG) == tracer) return -1;
+    usleep(10 * 1000);
+  }
+  kill(tracer, SIGKILL);
+  waitpid(tracer, nullptr, 0);
+  return -1;
+}
+
+// Waits until the game has made its new file beside the score file.
+bool NewFileMade(const fs::path& folder, pid_t game) {
+  const std::string prefix = "tessarin.scr." + std::to_string(game) + "-";
+  for (int tries = 0; tries < 500; ++tries) {
+    for (const std::string& name : LeftOver(folder)) {
+      if (name.rfind(prefix, 0) == 0) return true;
+    }
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
+// Ann's disk takes four seconds to flush her new file, longer than saves
+// once waited for a lock: Bob's save waits for hers and ranks his entry into
+// her table.
+TEST_F(RealFiles, ASaveWaitsForAnotherOnASlowDiskAndBothEntriesStay) {
+  WriteFileBytes(Games / "tessarin.scr", TableOf({}));
+  Pipe loaded, go[2];
+  const pid_t ann = StartGame(Games, {"Ann", 30}, loaded.Fd[1], go[0].Fd[0]);
+  const pid_t bob = StartGame(Games, {"Bob", 20}, loaded.Fd[1], go[1].Fd[0]);
+  char ready;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(read(loaded.Fd[0], &ready, 1), 1);
+  const pid_t tracer = SlowFirstFlush(ann, 4);
+  if (tracer < 0) {
+    kill(ann, SIGKILL);
+    kill(bob, SIGKILL);
+    WaitFor(ann);
+    WaitFor(bob);
+    GTEST_SKIP() << "strace cannot attach to a process here";
+  }
+  ASSERT_EQ(write(go[0].Fd[1], "x", 1), 1);
+  ASSERT_TRUE(NewFileMade(Games, ann));
+  ASSERT_EQ(write(go[1].Fd[1], "x", 1), 1);
+  EXPECT_EQ(WaitFor(bob), 0);
+  EXPECT_EQ(WaitFor(ann), 0);
+  waitpid(tracer, nullptr, 0);
+  EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Ann", "30"}, {"Bob", "20"}}));
+  EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+}
+
+// A game killed while its disk flushes leaves its new file; the next save
+// removes it.
+TEST_F(RealFiles, ANewFileLeftByAKilledSaveGoesAtTheNextSave) {
+  WriteFileBytes(Games / "tessarin.scr", TableOf({}));
+  Pipe loaded, go;
+  const pid_t ann = StartGame(Games, {"Ann", 30}, loaded.Fd[1], go.Fd[0]);
+  char ready;
+  ASSERT_EQ(read(loaded.Fd[0], &ready, 1), 1);
+  const pid_t tracer = SlowFirstFlush(ann, 10);
+  if (tracer < 0) {
+    kill(ann, SIGKILL);
+    WaitFor(ann);
+    GTEST_SKIP() << "strace cannot attach to a process here";
+  }
+  ASSERT_EQ(write(go.Fd[1], "x", 1), 1);
+  ASSERT_TRUE(NewFileMade(Games, ann));
+  kill(ann, SIGKILL);
+  kill(tracer, SIGKILL);  // else the kill waits for the slow flush
+  WaitFor(ann);
+  waitpid(tracer, nullptr, 0);
+  ASSERT_EQ(LeftOver(Games).size(), 1u);
+  EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, false).Status, 0);
+  EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), NewTable);
+  EXPECT_EQ(LeftOver(Games), std::vector<std::string>{});
+}
+
+// The end of a game that made a high score for Ann, in a process of its
+// own: the exit handler saves, and the closing lines go to standard output,
+// then the line the screen showed last while the game waited.
+int EndGameWithAnEntry(const fs::path& folder, const std::function<void(MemoryBackend&)>& before) {
+  if (chdir(folder.c_str()) != 0) return 121;
+  MemoryBackend keys;
+  UseBackend(&keys);
+  InitConsole();
+  LoadScores();
+  Game.Score = 30;
+  keys.TypeText("Ann\r");
+  keys.Type({'x'});
+  RecordHighScore();
+  ClearScreen();
+  before(keys);
+  const int status = ExitHandler(FatalError{0});
+  for (int i = 0; i < Console.Closing.Count; ++i)
+    std::printf("%s\n", Console.Closing.Text[i]);
+  const uint8_t* shown = keys.Shown.Bytes;
+  std::string line;
+  for (int x = 0; x < ScreenWidth; ++x)
+    line += static_cast<char>(shown[2 * x]);
+  std::printf("shown: %s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
+  return status;
+}
+
+TEST_F(RealFiles, WhileAnotherGameSavesTheSaveWaitsAndCtrlCGivesItUp) {
+  struct Case {
+    const char* What;
+    int HoldMs;        // how long the other game holds the lock
+    bool BreakAtOnce;  // Ctrl-C as the wait begins
+    std::string Output;
+    bool Saved;
+  };
+  const Case cases[] = {
+      {"a short wait goes unremarked", 300, false, "Goodbye!\nshown: \n", true},
+      {"a long one is told", 1600, false,
+       "Goodbye!\nshown: Waiting for another game to finish saving...\n", true},
+      {"Ctrl-C gives up the save", 3000, true,
+       "Save given up - scores not saved.\nGoodbye!\nshown: \n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteFileBytes(Games / "tessarin.scr", TableOf({}));
+    GiveToPlayer(Games / "tessarin.scr", 0644);
+    const int holder = open((Games / "tessarin.scr").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+      usleep(static_cast<useconds_t>(c.HoldMs) * 1000);
+      _exit(0);  // the lock goes with the holder's descriptor
+    }
+    close(holder);
+    const ChildResult run = InChild(
+        [&] {
+          return EndGameWithAnEntry(Games, [&](MemoryBackend& keys) {
+            if (c.BreakAtOnce) keys.InjectUserBreak();
+          });
+        },
+        true);
+    WaitFor(other);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Output, c.Output);
+    EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"),
+              c.Saved ? TableOf({{"Ann", "30"}}) : TableOf({}));
+  }
+}
+
+// Where the file system gives no locks, the save still ranks its entry into
+// the table another game saved, and says that it could not be sure.
+TEST_F(RealFiles, WithoutLocksTheSaveStillMergesAndSaysSo) {
+  WriteFileBytes(Games / "tessarin.scr", TableOf({}));
+  GiveToPlayer(Games / "tessarin.scr", 0644);
+  const ChildResult run = InChild(
+      [&] {
+        return EndGameWithAnEntry(Games, [&](MemoryBackend&) {
+          WriteFileBytes(Games / "tessarin.scr", TableOf({{"Cy", "40"}}));
+          InjectFileFault(FileStep::Lock, {0, ENOLCK, 1000});
+        });
+      },
+      true);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Output,
+            "Saved without a lock - a game saving at once may lose its scores.\nGoodbye!\n"
+            "shown: \n");
+  EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Cy", "40"}, {"Ann", "30"}}));
+}
+
+// In a folder another user may write, that user swaps the score file
+// between a file of their own and a link to the player's private file, or
+// no file and that link, while the game reads it: never is the private file
+// read.
+TEST_F(RealFiles, ALinkSwappedInAfterTheLookNeverReadsThePlayersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  const fs::path secret = Folder / "secret";
+  WriteFileBytes(secret, UniformTable("Secret", "99"));
+  GiveToPlayer(secret, 0600);
+  chmod(Games.c_str(), 01777);
+  const fs::path decoy = Games / "decoy";
+  WriteFileBytes(decoy, UniformTable("Decoy", "1"));
+  ASSERT_EQ(chown(decoy.c_str(), OtherUser, OtherUser), 0);
+  ASSERT_EQ(chmod(decoy.c_str(), 0666), 0);  // the game opens its table to write it too
+  const std::string file = (Games / "tessarin.scr").string();
+  const std::string linkName = (Games / "swap.link").string();
+  const std::string copyName = (Games / "swap.copy").string();
+  for (const bool fromNothing : {false, true}) {
+    SCOPED_TRACE(fromNothing ? "no file, then the link" : "a file, then the link");
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+      setresgid(OtherUser, OtherUser, OtherUser);
+      setresuid(OtherUser, OtherUser, OtherUser);
+      for (;;) {
+        (void)!symlink(secret.c_str(), linkName.c_str());
+        (void)!rename(linkName.c_str(), file.c_str());
+        if (fromNothing) {
+          (void)!unlink(file.c_str());
+        } else {
+          (void)!link(decoy.c_str(), copyName.c_str());
+          (void)!rename(copyName.c_str(), file.c_str());
+        }
+      }
+    }
+    const ChildResult run = InChild(
+        [&] {
+          if (chdir(Games.c_str()) != 0) return 121;
+          int leaks = 0, reads = 0;
+          for (int i = 0; i < 400; ++i) {
+            try {
+              LoadScores();
+              ++reads;
+              if (HighScoreTable.Entries[1].Name.View() == "Secret") ++leaks;
+            } catch (const FatalError&) {
+              // Refused, or the file was not there: nothing read.
+            }
+          }
+          std::printf("%d read, %d leaked\n", reads, leaks);
+          return leaks == 0 ? 0 : 1;
+        },
+        true);
+    kill(swapper, SIGKILL);
+    WaitFor(swapper);
+    EXPECT_EQ(run.Status, 0) << run.Output;
+  }
+}
+
+// The file open must be the file seen at its name: one put in its place
+// between the look and the open is refused as a link not followed.
+TEST_F(RealFiles, AFilePutInPlaceBetweenTheLookAndTheOpenIsRefused) {
   WriteFileBytes("tessarin.scr", OldTable);
-  const int holder = open("tessarin.scr", O_RDONLY);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  ScoreFile.LockWaitMs = 100;
-  EXPECT_EQ(InChild([&] { return SaveNewTableIn(Folder); }, false).Status, 0);
-  EXPECT_EQ(ReadFileBytes("tessarin.scr"), NewTable);
-  close(holder);
+  ResolvedName seen;
+  ResolveOwnLinks(ScoreFileName, true, seen);
+  WriteFileBytes("other", NewTable);
+  fs::rename("other", "tessarin.scr");
+  try {
+    OpenForReading(ScoreFileName, seen, false);
+    FAIL() << "the file put in place was opened";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.Code, ErrorCode::ForeignLink);
+  }
 }
 
 }  // namespace

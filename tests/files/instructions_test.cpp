@@ -1,6 +1,8 @@
 // instructions_test.cpp - the instruction file's line rules and the viewer's scrolling
 #include "files/instructions.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "app/fatal_error.h"
@@ -272,6 +274,45 @@ TEST_F(Instructions, ViewerWindowAndItsHint) {
   };
   Keys.Type({27});
   ShowInstructions();
+}
+
+// The score file's rule for links holds for the help too: the player's own
+// link is followed; another user's counts as no file there, so F1 shows the
+// installed help or the placeholder, never the file it points at.
+TEST_F(Instructions, ALinkOfAnotherUserIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a link owned by another user";
+  WriteFileBytes("linked.ins", "linked\r\n");
+  const std::string installed = (Folder / "installed.ins").string();
+  struct Case {
+    const char* What;
+    uid_t LinkOwner;
+    bool Installed;
+    const char* FirstLine;  // nullptr: file not found
+  };
+  const Case cases[] = {
+      {"the player's own link", geteuid(), false, "linked"},
+      {"another user's, with installed help", 1, true, "installed"},
+      {"another user's, no installed help", 1, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove(InstructionFileName);
+    ASSERT_EQ(symlink("linked.ins", InstructionFileName), 0);
+    ASSERT_EQ(lchown(InstructionFileName, c.LinkOwner, c.LinkOwner), 0);
+    InstalledInstructions = {};
+    std::filesystem::remove(installed);
+    if (c.Installed) WriteFileBytes(installed, "installed\r\n");
+    AddInstalledInstructionFile(installed.c_str());
+    try {
+      LoadInstructions();
+      ASSERT_NE(c.FirstLine, nullptr) << "the link was followed";
+      EXPECT_EQ(Line(1), c.FirstLine);
+    } catch (const FatalError& error) {
+      EXPECT_EQ(c.FirstLine, nullptr);
+      EXPECT_EQ(error.Code, ErrorCode::FileNotFound);
+      EXPECT_STREQ(error.File, InstructionFileName);
+    }
+  }
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(ScoreFile, AFailedSaveLeavesTheOldFileByteForByte) {
     int16_t Code;
   };
   const Case cases[] = {
-      {FileStep::Create, {0, EROFS, 1}, 150}, {FileStep::Create, {0, ENOENT, 1}, 3},
+      {FileStep::Open, {0, EROFS, 1}, 150},   {FileStep::Open, {0, ENOENT, 1}, 3},
       {FileStep::Write, {0, EIO, 1}, 160},    {FileStep::Flush, {0, EIO, 1}, 160},
       {FileStep::Rename, {0, EXDEV, 1}, 161}, {FileStep::Rename, {0, ENOENT, 1}, 3},
       {FileStep::Close, {0, EIO, 1}, 160},

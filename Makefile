@@ -103,9 +103,9 @@ web-build:
 	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} cmake --build $(WEB_BUILD) -j $(JOBS)
 
+# Serves on WEB_PORT, or the next free port above it when that is taken.
 web: web-build
-	@echo "Tessarin is on http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
-	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+	@python3 web/serve.py $(WEB_BUILD)/site $(WEB_PORT)
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-package build-web

@@ -6,21 +6,23 @@ time from loading the page to its first frame, in headless Chromium.
 
 Prints a table; never fails over a number. The time is taken from the
 start of the navigation (performance.timeOrigin) to the first drawing of
-the screen image on the canvas, over LOADS loads (10 by default), each in
-a new browser profile so nothing comes from a cache.
+the screen image on the canvas, over LOADS loads (10 by default): first
+each in a new browser profile, so nothing comes from a cache, then in one
+profile whose service worker has kept the site, so everything does.
 """
 
 import gzip
 import os
 import statistics
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from page_driver import Page, Site, site_folder  # noqa: E402
 
 SIZE_GOAL = 500 * 1024
-FIRST_FRAME_GOAL_MS = 500
+FIRST_FRAME_GOAL_MS = 100
 
 
 def sizes(folder):
@@ -44,6 +46,24 @@ def first_frame_ms(site, loads):
     return times
 
 
+def cached_first_frame_ms(site, loads):
+    """Loads answered by the service worker: one visit installs it, then each
+    reload comes from its cache."""
+    page = Page(site.url)
+    try:
+        page.load()
+        page.js("return await navigator.serviceWorker.ready.then(() => true)")
+        while not page.js("return !!navigator.serviceWorker.controller"):
+            time.sleep(0.05)
+        times = []
+        for _ in range(loads):
+            page.reload()
+            times.append(page.js("return window.tessarin.status().firstFrameMs"))
+        return times
+    finally:
+        page.close()
+
+
 def main():
     loads = int(sys.argv[1]) if len(sys.argv) > 1 else 10
     folder = site_folder()
@@ -59,6 +79,7 @@ def main():
     site = Site(folder)
     try:
         times = first_frame_ms(site, loads)
+        cached = cached_first_frame_ms(site, loads)
     finally:
         site.stop()
     print("| figure | measured | goal |")
@@ -67,6 +88,10 @@ def main():
     print("| load to first frame, median of %d | %.0f ms | under %d ms |"
           % (loads, statistics.median(times), FIRST_FRAME_GOAL_MS))
     print("| load to first frame, slowest | %.0f ms | - |" % max(times))
+    print("| load from the service worker's cache to first frame, median of %d | %.0f ms |"
+          " under %d ms |" % (loads, statistics.median(cached), FIRST_FRAME_GOAL_MS))
+    print("| load from the service worker's cache to first frame, slowest | %.0f ms | - |"
+          % max(cached))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "play/cursor.h"
 
 #include "play/layout.h"
+#include "play/play_screen.h"
 #include "rules/game_state.h"
 #include "screen/drawing.h"
 
@@ -104,7 +105,11 @@ void SelectCell() {
       dr = step.Dr;
     }
   }
-  if (clicked) FollowClick(dc, dr);
+  if (clicked) {
+    const KeyCode label = KeyBoxLabelAt(Console.Click.X, Console.Click.Y);
+    if (label != 0) Cursor.LastKey = label;
+    FollowClick(dc, dr);
+  }
   RestoreUnderCursor(Cursor.CursorCol, Cursor.CursorRow);
   Cursor.CursorCol = Wrap(static_cast<int16_t>(Cursor.CursorCol + dc), BoardColumns);
   Cursor.CursorRow = Wrap(static_cast<int16_t>(Cursor.CursorRow + dr), BoardRows);

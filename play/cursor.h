@@ -26,7 +26,8 @@ void DrawCursor(int16_t column, int16_t row, int16_t attribute);
 // Shows the frame, reads exactly one key into LastKey (an extended key's
 // scan code, Esc taken as F7), removes the frame and moves the cursor. A
 // click read here as its pair of codes moves the cursor to the clicked
-// cell, or places the tile when it is the cursor's cell.
+// cell, or places the tile when it is the cursor's cell; one on a label of
+// the key box is that label's key.
 void SelectCell();
 
 // F4: marks every cell where tile tileNumber may go until the next key.

@@ -2,6 +2,7 @@
 #include "play/play_screen.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "play/layout.h"
 #include "rules/game_state.h"
@@ -51,13 +52,16 @@ void DrawInfoBox() {
   WriteText(x + 2, y + 5, Layout.ValueAttr, "Score:");
 }
 
+// The key box's labels, one a line from F1 down. F2's is its longer look,
+// "F2 Sound On " is as wide.
+constexpr std::string_view KeyLabels[7] = {"F1 Help",     "F2 Sound Off", "F3 Takeback", "F4 Moves",
+                                           "F5 New Game", "F6 Scores",    "F7 Quit"};
+
 void DrawKeyBox() {
-  static const char* const Labels[7] = {"F1 Help",     "F2 Sound Off", "F3 Takeback", "F4 Moves",
-                                        "F5 New Game", "F6 Scores",    "F7 Quit"};
   const int16_t x = Layout.KeysX, y = Layout.KeysY;
   DrawWindow(x, y, x + 14, y + 8, 15, 3, 1);
   for (int16_t k = 1; k <= 7; ++k)
-    WriteText(x + 1, y + k, Layout.KeysAttr, Labels[k - 1]);
+    WriteText(x + 1, y + k, Layout.KeysAttr, KeyLabels[k - 1]);
 }
 
 }  // namespace
@@ -114,4 +118,12 @@ void ShowStartScore() {
 
 void ShowStartTilesLeft() {
   WriteText(TilesLeftFieldX(), TilesLeftFieldY(), Layout.ValueAttr, "72 ");
+}
+
+KeyCode KeyBoxLabelAt(int16_t x, int16_t y) {
+  const int16_t k = y - Layout.KeysY;
+  const int16_t dx = x - (Layout.KeysX + 1);
+  if (k < 1 || k > 7 || dx < 0) return 0;
+  if (static_cast<size_t>(dx) >= KeyLabels[k - 1].size()) return 0;
+  return static_cast<KeyCode>(Key::F1 + k - 1);
 }

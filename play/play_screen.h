@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "screen/console.h"
+
 // Switches to the colour text mode and draws the whole play screen, the
 // sound key labelled "F2 Sound Off".
 void DrawPlayScreen();
@@ -16,3 +18,6 @@ void ShowScore();
 void ShowTilesLeft();
 void ShowStartScore();
 void ShowStartTilesLeft();
+// The function key whose label in the key box covers screen cell (x, y),
+// or 0 where no label is: a click on a label acts as its key.
+KeyCode KeyBoxLabelAt(int16_t x, int16_t y);

@@ -3,7 +3,7 @@
 // The game (tessarin.js and tessarin.wasm) calls TessarinPage to show its
 // 4000-byte screen image, to take keys and to sound tones. The image is
 // drawn in a 9 x 16 text-mode font (font.js) on a 720 x 400 canvas, scaled
-// by whole multiples. window.tessarin lets scripts read what the game shows
+// to fit the window (fit.js). window.tessarin lets scripts read what the game shows
 // and plays, as the terminal tests read the terminal.
 "use strict";
 
@@ -42,6 +42,7 @@ const TessarinPage = (() => {
   let canvas = null, context = null, image = null, pixels = null;
   const glyphs = new Uint8Array(256 * CellHeight);
   let shown = false, drawPending = false, blinkTimer = 0, leaving = false;
+  const showListeners = [];
   const status = { frames: 0, firstFrameMs: -1, ended: 0, exitStatus: null, keysQueued: 0,
                    keysTaken: 0 };
 
@@ -118,16 +119,6 @@ const TessarinPage = (() => {
     if (drawPending) return;
     drawPending = true;
     requestAnimationFrame(draw);
-  }
-
-  // Whole multiples of the 720 x 400 picture in device pixels, so every
-  // pixel of the font is a square of equal size.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / Width,
-                                                  window.innerHeight * ratio / Height)));
-    canvas.style.width = Width * scale / ratio + "px";
-    canvas.style.height = Height * scale / ratio + "px";
   }
 
   function startAudio() {
@@ -228,8 +219,6 @@ const TessarinPage = (() => {
     pixels = new Uint32Array(image.data.buffer);
     pixels.fill(0xff000000);
     context.putImageData(image, 0, 0);
-    fit();
-    window.addEventListener("resize", fit);
     window.addEventListener("keydown", onKey);
     canvas.addEventListener("pointerdown", onPointer);
     canvas.addEventListener("contextmenu", event => event.preventDefault());
@@ -250,6 +239,7 @@ const TessarinPage = (() => {
       Object.assign(cursor, { x, y, first, last, visible: visible !== 0 });
       shown = true;
       requestDraw();
+      for (const listener of showListeners) listener();
     },
     // The game's entries for the keys and clicks: at the end, or ahead of all.
     queue(entry) { queueKey(entry); },
@@ -306,6 +296,14 @@ const TessarinPage = (() => {
       ++status.ended;
       status.exitStatus = exitStatus;
     },
+    // For the page's other scripts (fit.js, touch.js, live.js): keys from
+    // elsewhere than the keyboard, and a call after each new screen image.
+    press(...entries) {
+      startAudio();
+      queueKey(...entries);
+    },
+    codeOf,
+    onShow(listener) { showListeners.push(listener); },
     // For scripts: the screen image, the cursor, the tones so far.
     window: {
       screen: () => Array.from(screen),

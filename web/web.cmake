@@ -1,6 +1,8 @@
 # web.cmake - the browser edition: the game built with Emscripten into a
-# folder of static files (index.html, font.js, page.js, tessarin.js,
-# tessarin.wasm, tessarin.data). Included by the top CMakeLists.txt in an
+# folder of static files: the page (index.html and its scripts, icons and
+# manifest), the game (tessarin.js, tessarin.wasm, tessarin.data with the
+# page's own instruction file) and the service worker (sw.js) that keeps
+# them all for offline play. Included by the top CMakeLists.txt in an
 # Emscripten build instead of the terminal build.
 
 # The game's own code is everything but the terminal's entry, the terminal
@@ -27,13 +29,15 @@ target_link_options(tessarin PRIVATE
   -lidbfs.js
   "--js-library=${CMAKE_SOURCE_DIR}/web/storage.js"
   -sFORCE_FILESYSTEM=1
-  "--preload-file=${CMAKE_SOURCE_DIR}/data/tessarin.ins@/page/tessarin.ins")
+  "--preload-file=${CMAKE_SOURCE_DIR}/data/tessarin-web.ins@/page/tessarin.ins")
 set_property(TARGET tessarin APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_SOURCE_DIR}/data/tessarin.ins ${CMAKE_SOURCE_DIR}/web/storage.js)
+  ${CMAKE_SOURCE_DIR}/data/tessarin-web.ins ${CMAKE_SOURCE_DIR}/web/storage.js)
 
 # The page's own files go beside what the compiler makes.
 set(web_page_outputs)
-foreach(page_file index.html page.js font.js)
+set(web_page_files index.html page.js font.js fit.js touch.js live.js offline.js
+  tessarin.webmanifest icon-192.png icon-512.png favicon.png)
+foreach(page_file ${web_page_files})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${page_file}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${page_file}
             ${CMAKE_BINARY_DIR}/site/${page_file}
@@ -41,3 +45,17 @@ foreach(page_file index.html page.js font.js)
   list(APPEND web_page_outputs ${CMAKE_BINARY_DIR}/site/${page_file})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
+
+# The service worker, last: it lists every file of the site with a hash of
+# them all.
+set(web_site_files ${web_page_files} tessarin.js tessarin.wasm tessarin.data)
+string(REPLACE ";" "," web_site_list "${web_site_files}")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR}/site
+          -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js -DFILES=${web_site_list}
+          -P ${CMAKE_SOURCE_DIR}/web/site_files.cmake
+  DEPENDS tessarin ${web_page_outputs} ${CMAKE_SOURCE_DIR}/web/sw.js
+          ${CMAKE_SOURCE_DIR}/web/site_files.cmake ${CMAKE_SOURCE_DIR}/data/tessarin-web.ins
+          ${CMAKE_SOURCE_DIR}/web/storage.js ${CMAKE_SOURCE_DIR}/web/web_main.cpp
+  VERBATIM)
+add_custom_target(web_worker ALL DEPENDS ${CMAKE_BINARY_DIR}/site/sw.js)

@@ -623,11 +623,55 @@ if __name__ == "__main__":
     unittest.main()
 
 
-def click_on_cell(s, column, row):
-    """A press and a release of the first button on a board cell's centre."""
-    x, y = 4 * column + 23, 2 * row + 3
+def click_at(s, x, y):
+    """A press and a release of the first button on screen cell (x, y)."""
     s.raw(b"\x1b[M %c%c" % (32 + x, 32 + y))
     s.raw(b"\x1b[M#%c%c" % (32 + x, 32 + y))
+
+
+class KeyBoxClicks(unittest.TestCase):
+    """A click on a label of the key box is its key; on the box around it, nothing."""
+
+    LABELS_X, LABELS_Y = 8, 12  # the key box's first label cell, one line above F1's
+
+    def test_each_label_acts_as_its_key(self):
+        s = start()
+        try:
+            def label(k, dx=1):
+                click_at(s, self.LABELS_X + dx, self.LABELS_Y + k)
+
+            help_line = INSTRUCTIONS.decode("latin-1").splitlines()[0].strip()
+            for k, shows, closer in ((1, help_line, "Escape"), (6, "TESSARIN High Scores", "x"),
+                                     (4, "\u25a0", "x"), (5, "Are you sure? (Y/N)", "n")):
+                with self.subTest(key="F%d" % k):
+                    label(k, dx=k)
+                    s.wait_for_text(shows)
+                    s.keys(closer)
+                    s.wait_for(lambda l: not any(shows in x for x in l), what="it to close")
+            label(2, dx=11)
+            s.wait_for_text("F2 Sound On")
+            s.keys("Enter")
+            s.wait_for_text("Left:   71")
+            label(3)
+            s.wait_for_text("Left:   72")
+            # The box's frame, the blanks after a label, the title line: nothing.
+            for x, y in ((7, 13), (15, 13), (17, 19), (8, 12), (8, 20)):
+                click_at(s, x, y)
+            time.sleep(0.2)
+            self.assertEqual(frame_cell(s.text()), (6, 4))
+            self.assertFalse(any("Are you sure" in line or "High Scores" in line
+                                 for line in s.text()))
+            label(7, dx=6)
+            s.wait_for_text("Are you sure? (Y/N)")
+            s.keys("y")
+            self.assertEqual(s.exit_status(), 0)
+        finally:
+            s.close()
+
+
+def click_on_cell(s, column, row):
+    """A press and a release of the first button on a board cell's centre."""
+    click_at(s, 4 * column + 23, 2 * row + 3)
 
 
 class Clicks(unittest.TestCase):

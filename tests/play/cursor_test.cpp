@@ -159,6 +159,44 @@ TEST_F(BoardCursor, AClickMovesTheFrameAndASecondOnePlaces) {
   }
 }
 
+TEST_F(BoardCursor, AClickOnAKeyLabelIsThatKeyAndBesideItNothing) {
+  const int16_t x = Layout.KeysX + 1, y = Layout.KeysY;
+  struct Case {
+    int16_t X, Y;
+    KeyCode Code;  // the key it acts as, or 0 for none
+  };
+  const Case cases[] = {
+      {x, y + 1, Key::F1},     {x + 6, y + 1, Key::F1}, {x + 11, y + 2, Key::F2},
+      {x + 3, y + 3, Key::F3}, {x + 7, y + 4, Key::F4}, {x + 10, y + 5, Key::F5},
+      {x + 8, y + 6, Key::F6}, {x, y + 7, Key::F7},     {x + 7, y + 1, 0},
+      {x - 1, y + 1, 0},       {x + 1, y, 0},           {x + 1, y + 8, 0},
+      {x + 9, y + 7, 0},       {x + 12, y + 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "click on " << c.X << "," << c.Y);
+    Keys.Click(c.X, c.Y);
+    MoveFrom(6, 4);
+    if (c.Code != 0) {
+      EXPECT_EQ(Cursor.LastKey, c.Code);
+    } else {
+      EXPECT_EQ(Cursor.LastKey, ClickScanCode);
+    }
+    EXPECT_FALSE(Cursor.PlaceRequested);
+    EXPECT_EQ(Cursor.CursorCol, 6);
+    EXPECT_EQ(Cursor.CursorRow, 4);
+  }
+}
+
+TEST_F(BoardCursor, AClickOnF7AsksAndYesQuits) {
+  WriteStartFiles();
+  Keys.Click(Layout.KeysX + 2, Layout.KeysY + 7);
+  Keys.Type({'Y'});
+  RunGame();
+  EXPECT_EQ(Game.Piece, 1);
+  EXPECT_TRUE(Flags.QuitRequested);
+  EXPECT_EQ(Keys.KeysLeft(), 0u);
+}
+
 TEST_F(BoardCursor, OnlyAClickArrivingAsItsPairActs) {
   struct Case {
     const char* What;

@@ -152,7 +152,7 @@ class Keyboard(PageTest):
     def test_f1_and_f6_open_their_windows_and_a_key_closes_them(self):
         before = self.page.load()
         self.watch_the_browsers_share()
-        with open(os.path.join(os.path.dirname(__file__), "..", "..", "data", "tessarin.ins"),
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "data", "tessarin-web.ins"),
                   encoding="latin-1") as instructions:
             help_line = instructions.readline().strip()
         cases = [(Keys.F1, help_line, Keys.ESCAPE), (Keys.F6, "TESSARIN High Scores", Keys.ENTER)]

@@ -1,0 +1,396 @@
+"""test_devices.py - the web edition on phones, small windows and touch
+screens, installed and offline, and read out as text, in headless Chromium
+with device emulation.
+
+Needs the built folder (TESSARIN_SITE, by default build-web/site) and the
+start-up image (TESSARIN_STARTUP_IMAGE), as test_page.py does.
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from page_driver import SOURCE, Page, Site, site_folder  # noqa: E402
+from test_page import PIECE_SLOT, cell, centre, frame_on, legal_cells  # noqa: E402
+
+KEYS_X, KEYS_Y = 8, 12  # the key box's first label cell, one line above F1's
+WEB_HELP = os.path.join(SOURCE, "data", "tessarin-web.ins")
+
+
+def help_lines():
+    with open(WEB_HELP, "rb") as source:
+        data = source.read()
+    return data, data.decode("cp437").split("\r\n")
+
+
+class DeviceTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+
+    def setUp(self):
+        self.page = Page(self.site.url)
+        self.addCleanup(self.page.close)
+
+    def tearDown(self):
+        self.assertEqual(self.page.console_errors(), [])
+
+    def cdp(self, command, **arguments):
+        return self.page.driver.execute_cdp_cmd(command, arguments)
+
+    def device(self, width, height, ratio, touch, landscape=None):
+        landscape = width > height if landscape is None else landscape
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=ratio, mobile=touch,
+                 screenOrientation={"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                    "angle": 90 if landscape else 0})
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+
+    def fitting(self):
+        """The canvas's box, the device pixel ratio, the visible viewport, and
+        whether the page scrolls."""
+        return self.page.js(
+            "const r = document.getElementById('screen').getBoundingClientRect();"
+            "const v = window.visualViewport, d = document.documentElement;"
+            "return {box: [r.left, r.top, r.right, r.bottom], ratio: devicePixelRatio,"
+            "        view: [v.width, v.height],"
+            "        scrolls: d.scrollWidth > d.clientWidth || d.scrollHeight > d.clientHeight};")
+
+    def tap_at(self, x, y, keys=1):
+        queued = self.page.keys_queued()
+        for kind in ("touchStart", "touchEnd"):
+            self.cdp("Input.dispatchTouchEvent", type=kind,
+                     touchPoints=[{"x": x, "y": y}] if kind == "touchStart" else [])
+        if keys:
+            return self.page.wait_for_key_wait(queued + keys)
+        return None
+
+    def tap_cell(self, x, y):
+        left, top, width, height = self.page.cell_box(x, y)
+        return self.tap_at(left + width / 2, top + height / 2)
+
+    def tap_button(self, name):
+        box = self.page.js(
+            "const b = [...document.querySelectorAll('#touch-keys button')]"
+            "  .find(b => b.getAttribute('aria-label').startsWith(arguments[0]));"
+            "const r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", name)
+        return self.tap_at(box[0] + box[2] / 2, box[1] + box[3] / 2)
+
+    def said(self):
+        return self.page.js("return document.getElementById('screen-text').textContent")
+
+    def wait_for_said(self, needle, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if needle in self.said():
+                return self.said()
+            time.sleep(0.02)
+        raise AssertionError("the live region never said %r; it says %r" % (needle, self.said()))
+
+
+class Fit(DeviceTest):
+    # width, height, device pixels a CSS pixel, touch, device pixels a screen pixel
+    DEVICES = [(390, 844, 3, True, 1), (844, 390, 3, True, 2), (700, 380, 1, False, 0.95),
+               (1920, 1080, 1, False, 2), (360, 200, 1, False, 0.5)]
+
+    def check_fit(self, scale):
+        seen = self.fitting()
+        left, top, right, bottom = seen["box"]
+        width, height = seen["view"]
+        self.assertGreaterEqual(left, 0)
+        self.assertGreaterEqual(top, 0)
+        self.assertLessEqual(right, width + 0.01)
+        self.assertLessEqual(bottom, height + 0.01)
+        self.assertAlmostEqual((right - left) * seen["ratio"] / 720, scale, places=3)
+        self.assertAlmostEqual((bottom - top) * seen["ratio"] / 400, scale, places=3)
+        # Centred across.
+        self.assertAlmostEqual(left, width - right, delta=1)
+        self.assertFalse(seen["scrolls"])
+
+    def test_the_screen_fits_each_window_crisp_and_whole(self):
+        for width, height, ratio, touch, scale in self.DEVICES:
+            with self.subTest(width=width, height=height, ratio=ratio):
+                self.device(width, height, ratio, touch)
+                self.page.load()
+                self.check_fit(scale)
+                shown = self.page.js("return !document.getElementById('touch-keys').hidden")
+                self.assertEqual(shown, touch)
+
+    def test_a_rotation_fits_again(self):
+        self.device(390, 844, 3, True)
+        self.page.load()
+        self.check_fit(1)
+        self.device(844, 390, 3, True)
+        time.sleep(0.2)
+        self.check_fit(2)
+        self.device(390, 844, 3, True)
+        time.sleep(0.2)
+        self.check_fit(1)
+
+    def test_the_page_keeps_pinch_and_double_tap(self):
+        self.device(390, 844, 3, True)
+        self.page.load()
+        viewport = self.page.js("return document.querySelector('meta[name=viewport]').content")
+        self.assertIn("user-scalable=no", viewport)
+        actions = self.page.js("return ['body', '#screen', '#touch-keys button'].map("
+                               "s => getComputedStyle(document.querySelector(s)).touchAction)")
+        self.assertEqual(actions, ["none"] * 3)
+
+
+class KeyBox(DeviceTest):
+    def test_a_click_on_each_label_acts_as_its_key(self):
+        before = self.page.load()
+        with open(WEB_HELP, encoding="cp437") as source:
+            help_line = source.readline().strip()
+        cases = [(1, help_line, Keys.ESCAPE), (6, "TESSARIN High Scores", "x"),
+                 (5, "Are you sure? (Y/N)", "n"), (7, "Are you sure? (Y/N)", "n")]
+        for k, shows, closer in cases:
+            with self.subTest(key="F%d" % k):
+                self.assertIn(shows, self.page.text(self.page.click(KEYS_X + k - 1, KEYS_Y + k)))
+                self.assertEqual(self.page.keys(closer), before)
+        shown = self.page.click(KEYS_X + 2, KEYS_Y + 4)  # F4: every free cell marked
+        self.assertEqual(cell(shown, *centre(1, 1))[0], 0xFE)
+        self.page.keys("x")
+        self.assertIn("F2 Sound On", self.page.text(self.page.click(KEYS_X + 11, KEYS_Y + 2)))
+        self.assertIn("Left:   71", self.page.text(self.page.keys(Keys.ENTER)))
+        self.assertIn("Left:   72", self.page.text(self.page.click(KEYS_X, KEYS_Y + 3)))
+        # Around the labels: nothing.
+        now = self.page.screen()
+        for x, y in ((KEYS_X - 1, KEYS_Y + 1), (KEYS_X + 7, KEYS_Y + 1), (KEYS_X, KEYS_Y),
+                     (KEYS_X + 9, KEYS_Y + 7), (KEYS_X, KEYS_Y + 8)):
+            with self.subTest(x=x, y=y):
+                self.assertEqual(self.page.click(x, y), now)
+
+
+class Touch(DeviceTest):
+    def play_to_the_end_by_taps(self):
+        for _ in range(72):
+            image = self.page.screen()
+            if "Game Over!" in self.page.text(image):
+                return
+            cells = list(legal_cells(image))
+            self.assertTrue(cells, self.page.text(image))
+            self.tap_cell(*centre(*cells[0]))
+            self.tap_cell(*centre(*cells[0]))
+        self.page.wait_for_text("Game Over!")
+
+    def test_a_whole_game_by_touch_alone(self):
+        self.device(390, 844, 3, True)
+        self.page.load()
+        self.page.js("window.keyEvents = 0;"
+                     "window.addEventListener('keydown', () => ++window.keyEvents, true);")
+        names = self.page.js("return [...document.querySelectorAll('#touch-keys button')]"
+                             "  .map(b => b.tagName + ' ' + b.getAttribute('aria-label'))")
+        for key in ("Esc", "Y", "N", "Enter", "Backspace"):
+            self.assertTrue(any(name.startswith("BUTTON " + key) for name in names), names)
+        before = self.page.screen()
+        self.assertIn("TESSARIN High Scores", self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 6)))
+        self.assertEqual(self.tap_cell(40, 24), before)
+        with open(WEB_HELP, encoding="cp437") as source:
+            help_line = source.readline().strip()
+        self.assertIn(help_line, self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 1)))
+        self.assertEqual(self.tap_button("Esc"), before)
+        self.assertIn("Are you sure?", self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 5)))
+        self.assertEqual(self.tap_button("N"), before)
+        self.tap_cell(KEYS_X + 1, KEYS_Y + 2)  # F2: quiet, and quicker
+        self.play_to_the_end_by_taps()
+        self.tap_button("Enter")
+        self.page.wait_for_text("Enter your name:")
+        # The field opened on a touch screen: the text input has the focus.
+        self.assertEqual(self.page.js("return document.activeElement.id"), "name-field")
+        self.page.js("document.getElementById('screen').focus()")
+        # A tap on the field gives it back.
+        left, top, width, height = self.page.cell_box(30, 11)
+        self.tap_at(left + width / 2, top + height / 2, keys=0)
+        self.assertEqual(self.page.js("return document.activeElement.id"), "name-field")
+        queued = self.page.keys_queued()
+        self.cdp("Input.insertText", text="Tapz")
+        self.page.wait_for_key_wait(queued + 4)
+        self.tap_button("Backspace")
+        queued = self.page.keys_queued()
+        self.cdp("Input.insertText", text="\u20acpy")  # no euro in code page 437: dropped
+        self.page.wait_for_key_wait(queued + 2)
+        self.assertIn("Enter your name:  Tappy", self.page.text())
+        self.wait_for_said("Enter your name: Tappy")
+        self.tap_button("Enter")
+        self.assertIn("Tappy", self.page.wait_for_text("TESSARIN High Scores") and self.page.text())
+        self.assertNotEqual(self.page.js("return document.activeElement.id"), "name-field")
+        self.tap_cell(40, 24)
+        self.page.wait_for_text("Play again? (Y/N)")
+        self.assertIn("Left:   72", self.page.text(self.tap_button("Y")))
+        self.assertIn("Are you sure?", self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 7)))
+        shown = self.tap_button("Y")
+        self.assertTrue(self.page.text(shown).startswith("Goodbye!"))
+        self.assertEqual(self.page.js("return window.keyEvents"), 0)
+
+
+class Live(DeviceTest):
+    def test_the_live_region_reads_out_the_screen(self):
+        self.page.load()
+        region = self.page.js("const r = document.getElementById('screen-text');"
+                              "const b = r.getBoundingClientRect();"
+                              "return [r.getAttribute('aria-live'), b.width, b.height];")
+        self.assertEqual(region[0], "polite")
+        self.assertLessEqual(region[1] * region[2], 1)
+        self.assertIn("Left: 72. Score: 0. Frame on column 6, row 4.", self.wait_for_said("Left: 72"))
+        letter, attr = cell(self.page.screen(), *PIECE_SLOT)
+        colour = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "grey"][attr >> 4 & 7]
+        self.assertIn("Piece: %s on %s." % (chr(letter), colour), self.said())
+        self.page.click(*centre(2, 7))
+        self.wait_for_said("Frame on column 2, row 7.")
+        self.page.click(*centre(2, 7))
+        self.assertIn("Left: 71. Score: 0.", self.wait_for_said("Left: 71"))
+        self.page.keys(Keys.F6)
+        said = self.wait_for_said("TESSARIN High Scores")
+        self.assertNotIn("Left:", said)
+        self.page.keys(Keys.ENTER)
+        self.page.keys(Keys.F5)
+        self.wait_for_said("Are you sure? (Y/N)")
+        self.page.keys("n")
+        self.page.keys(Keys.F1)
+        with open(WEB_HELP, encoding="cp437") as source:
+            lines = [line.strip() for line in source]
+        said = self.wait_for_said(lines[0])
+        self.assertIn(lines[2], said)
+        self.page.keys(Keys.ESCAPE)
+        self.page.keys(Keys.ESCAPE)
+        self.page.keys("y")
+        self.assertTrue(self.wait_for_said("Goodbye!").startswith("Goodbye!"))
+
+    def test_the_name_field_is_read_with_what_is_typed(self):
+        self.page.load()
+        self.page.keys(Keys.F2)
+        for _ in range(72):
+            image = self.page.screen()
+            if "Game Over!" in self.page.text(image):
+                break
+            target = centre(*next(legal_cells(image)))
+            self.page.click(*target)
+            self.page.click(*target)
+        self.wait_for_said("Game Over!")
+        self.page.keys(Keys.ENTER)
+        self.wait_for_said("Enter your name:")
+        self.page.keys(*"Zoe")
+        self.wait_for_said("Enter your name: Zoe")
+
+    def test_the_focus_shows(self):
+        self.page.load()
+        self.page.keys(Keys.TAB)  # a key the game takes, and the canvas keeps the focus
+        style = self.page.js("const c = document.getElementById('screen');"
+                             "return [document.activeElement === c,"
+                             "        getComputedStyle(c).outlineStyle];")
+        self.assertTrue(style[0])
+        self.assertNotEqual(style[1], "none")
+
+
+class Help(DeviceTest):
+    def test_the_pages_help_is_its_own_within_the_files_limits(self):
+        data, lines = help_lines()
+        self.assertTrue(data.endswith(b"\r\n"))
+        self.assertLessEqual(len(lines), 150)
+        self.assertLessEqual(max(len(line) for line in lines), 58)
+        self.assertTrue(all(32 <= b < 127 or b in b"\r\n" for b in data))
+        self.page.load()
+        self.page.keys(Keys.F1)
+        seen = self.page.text()
+        for _ in range(len(lines)):
+            seen += self.page.text(self.page.keys(Keys.ARROW_DOWN))
+        for needle in ("WHERE THE SCORES ARE KEPT", "browser's", "tap", "KEYS THE BROWSER KEEPS"):
+            self.assertIn(needle, seen)
+        self.assertNotIn("folder it is started in", seen)
+        self.assertNotIn("terminal", seen)
+
+
+class Offline(DeviceTest):
+    def wait_for_worker(self):
+        self.page.js("return await navigator.serviceWorker.ready.then(() => true)")
+        deadline = time.monotonic() + 10
+        while not self.page.js("return !!navigator.serviceWorker.controller"):
+            self.assertLess(time.monotonic(), deadline, "no service worker took the page")
+            time.sleep(0.05)
+
+    def test_the_game_loads_and_plays_with_the_network_gone(self):
+        served = Site()
+        self.addCleanup(served.stop)
+        self.page.url = served.url
+        self.page.load()
+        self.wait_for_worker()
+        # Gone twice over: the server stops, and the page has no network.
+        served.stop()
+        self.cdp("Network.enable")
+        self.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
+                 downloadThroughput=-1, uploadThroughput=-1)
+        self.page.reload()
+        self.assertIn("Left:   71", self.page.text(self.page.keys(Keys.ENTER)))
+        failed = self.page.js("return await fetch('not-there.txt').then(() => false, () => true)")
+        self.assertTrue(failed)
+        self.page.driver.get_log("browser")  # the failed fetches' own lines
+        manifest = self.page.js("return await (await fetch('tessarin.webmanifest')).json()")
+        self.assertEqual((manifest["display"], manifest["background_color"]),
+                         ("standalone", "#000000"))
+        self.assertEqual(manifest["theme_color"], "#0000aa")
+        sizes = self.page.js(
+            "return await Promise.all(arguments[0].map(name => new Promise(done => {"
+            "  const image = new Image(); image.onload = () => done([image.width, image.height]);"
+            "  image.onerror = () => done(null); image.src = name; })))",
+            [icon["src"] for icon in manifest["icons"]] + ["favicon.png"])
+        self.assertEqual(sizes, [[192, 192], [512, 512], [32, 32]])
+
+    def test_a_new_version_of_the_site_takes_the_old_ones_place(self):
+        folder = tempfile.mkdtemp(prefix="tessarin-site-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        site = os.path.join(folder, "site")
+        shutil.copytree(site_folder(), site)
+        served = Site(site)
+        self.addCleanup(served.stop)
+        self.page.url = served.url
+        self.page.load()
+        self.wait_for_worker()
+        old = self.page.js("return await caches.keys()")
+        self.assertEqual(len(old), 1)
+        with open(os.path.join(site, "sw.js"), encoding="utf-8") as source:
+            worker = source.read()
+        with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as out:
+            out.write(worker.replace(old[0], "tessarin-newversion"))
+        with open(os.path.join(site, "live.js"), "a", encoding="utf-8") as out:
+            out.write("// the new version\n")
+        # The next visit finds the new version and, while it plays on, puts it
+        # in place of the old one.
+        self.page.reload()
+        deadline = time.monotonic() + 20
+        while self.page.js("return await caches.keys()") != ["tessarin-newversion"]:
+            self.assertLess(time.monotonic(), deadline, self.page.js("return await caches.keys()"))
+            time.sleep(0.1)
+        self.page.reload()
+        kept = self.page.js("return await (await fetch('live.js')).text()")
+        self.assertTrue(kept.endswith("// the new version\n"))
+
+
+class WithoutAPage(DeviceTest):
+    def test_opened_from_disk_it_says_what_to_do(self):
+        self.page.driver.get("file://" + os.path.join(site_folder(), "index.html"))
+        notice = self.page.js("const n = document.getElementById('notice');"
+                              "return [n.hidden, n.textContent];")
+        self.assertFalse(notice[0])
+        self.assertIn("make web", notice[1])
+        self.page.driver.get_log("browser")  # the game's own files fail to load there
+
+    def test_without_javascript_it_says_what_to_do(self):
+        self.cdp("Emulation.setScriptExecutionDisabled", value=True)
+        self.page.driver.get(self.site.url)
+        text = self.page.driver.find_element("tag name", "body").text
+        self.assertIn("Switch JavaScript on", text)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -16,6 +16,7 @@
 #include "app/fatal_error.h"
 #include "screen/browser_keys.h"
 #include "screen/console.h"
+#include "screen/cp437.h"
 
 // clang-format off
 // NOLINTBEGIN: the bodies are the page's JavaScript.
@@ -137,6 +138,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int TessarinKeyDown(const char* key, int keypad,
 extern "C" EMSCRIPTEN_KEEPALIVE void TessarinClick(int x, int y) {
   PageQueue(0);
   PageQueue(ConsoleBackend::ClickOn(x, y));
+}
+
+// The code page 437 code of a character typed into the page's text input,
+// or -1 for one the game cannot take, which the input then drops.
+extern "C" EMSCRIPTEN_KEEPALIVE int TessarinCodeOf(int glyph) {
+  return Cp437Of(static_cast<char32_t>(glyph));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void TessarinPageLeft() {

@@ -197,6 +197,13 @@ const TessarinPage = (() => {
                         [key, keypad, shift, ctrl, alt]) !== 0;
   }
 
+  // A typed character's code page 437 code, -1 where it has none.
+  function codeOf(text) {
+    const chars = Array.from(text);
+    if (chars.length !== 1 || !gameReady) return -1;
+    return Module._TessarinCodeOf(chars[0].codePointAt(0));
+  }
+
   function onPointer(event) {
     startAudio();
     if (event.button !== 0) return;
@@ -297,10 +304,11 @@ const TessarinPage = (() => {
       status.exitStatus = exitStatus;
     },
     // For the page's other scripts (fit.js, touch.js, live.js): keys from
-    // elsewhere than the keyboard, and a call after each new screen image.
-    press(...entries) {
+    // elsewhere than the keyboard, by their KeyboardEvent names, and a call
+    // after each new screen image.
+    press(key) {
       startAudio();
-      queueKey(...entries);
+      return pressKey(key);
     },
     codeOf,
     onShow(listener) { showListeners.push(listener); },

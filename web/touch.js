@@ -11,11 +11,11 @@
 
 const TessarinTouch = (() => {
   const Buttons = [
-    { name: "Esc", code: 27, label: "Esc" },
-    { name: "Y", code: 89, label: "Y, yes" },
-    { name: "N", code: 78, label: "N, no" },
-    { name: "Enter", code: 13, label: "Enter" },
-    { name: "Backspace", code: 8, label: "Backspace" },
+    { name: "Esc", key: "Escape", label: "Esc" },
+    { name: "Y", key: "Y", label: "Y, yes" },
+    { name: "N", key: "N", label: "N, no" },
+    { name: "Enter", key: "Enter", label: "Enter" },
+    { name: "Backspace", key: "Backspace", label: "Backspace" },
   ];
   const Columns = 80, Lines = 25;
   const NamePrompt = "Enter your name:";
@@ -40,8 +40,8 @@ const TessarinTouch = (() => {
       // keyboard stays up while a name is typed.
       element.addEventListener("pointerdown", event => event.preventDefault());
       element.addEventListener("click", () => {
-        if (button.code === 8 && inNameField) field.value = typed = typed.slice(0, -1);
-        TessarinPage.press(button.code);
+        if (button.key === "Backspace" && inNameField) field.value = typed = typed.slice(0, -1);
+        TessarinPage.press(button.key);
       });
       row.appendChild(element);
     }
@@ -99,18 +99,18 @@ const TessarinTouch = (() => {
     const now = field.value;
     let same = 0;
     while (same < typed.length && same < now.length && typed[same] === now[same]) ++same;
-    const entries = [];
-    for (let i = same; i < typed.length; ++i) entries.push(8);
+    const keys = [];
+    for (let i = same; i < typed.length; ++i) keys.push("Backspace");
     let kept = typed.slice(0, same);
     for (const char of Array.from(now.slice(same))) {
       const code = TessarinPage.codeOf(char);
       if (code < 0 || code === 13 || code === 8) continue;
-      entries.push(code);
+      keys.push(char);
       kept += char;
     }
     typed = kept;
     if (field.value !== kept) field.value = kept;
-    if (entries.length > 0) TessarinPage.press(...entries);
+    for (const key of keys) TessarinPage.press(key);
   }
 
   function start() {
@@ -125,7 +125,7 @@ const TessarinTouch = (() => {
     // A system keyboard's Enter, where it comes as no key of its own.
     field.form.addEventListener("submit", event => {
       event.preventDefault();
-      TessarinPage.press(13);
+      TessarinPage.press("Enter");
     });
     // A tap on the screen while the name is asked brings the keyboard back.
     canvas.addEventListener("pointerup", () => {

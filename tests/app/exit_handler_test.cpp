@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/flags.h"
 #include "app/program.h"
@@ -177,30 +179,41 @@ TEST_F(Ending, AScoreFileThatCannotBeMadeIsToldWithItsFolderAndCause) {
   }
 }
 
-TEST_F(Ending, WriteProtectedAtTheEndIsReportedAndTheOldFileStays) {
-  WithFiles(true, true);
-  InjectFileFault(FileStep::Open, {2, EROFS, 1});  // the save's open for writing
-  Quit();
-  EXPECT_EQ(ProgramEntry(), 0);
-  EXPECT_EQ(CellText(1, 39, 1), "Write protect error - scores not saved.");
-  EXPECT_EQ(CellText(1, 8, 2), "Goodbye!");
-  EXPECT_EQ(GoodbyesOnScreen(), 1);
-  EXPECT_EQ(Keys.KeysLeft(), 0u);  // no new episode asked for keys
-  EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
-}
-
-// A full disk is reported before "Goodbye!": a save that failed is never
-// passed off as one that succeeded.
-TEST_F(Ending, FullDiskAtTheEndIsReportedAndTheOldFileStays) {
-  WithFiles(true, true);
-  InjectFileFault(FileStep::Write, {0, ENOSPC, 1});     // no room for a second file
-  InjectFileFault(FileStep::Allocate, {0, ENOSPC, 1});  // nor for the blocks of this one
-  Quit();
-  EXPECT_EQ(ProgramEntry(), 0);
-  EXPECT_EQ(CellText(1, 29, 1), "Disk full - scores not saved.");
-  EXPECT_EQ(CellText(1, 9, 2), "Goodbye! ");
-  EXPECT_EQ(Keys.KeysLeft(), 0u);
-  EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
+// A save that fails at the end is reported before "Goodbye!", never passed
+// off as one that succeeded, and no new episode follows it.
+TEST_F(Ending, ASaveThatFailsAtTheEndIsReportedAndTheOldFileStays) {
+  struct Fault {
+    FileStep Step;
+    FileFault Fault;
+  };
+  struct Case {
+    const char* What;
+    std::vector<Fault> Faults;
+    const char* Line;
+  };
+  const Case cases[] = {
+      {.What = "a read-only disk",
+       .Faults = {{FileStep::Open, {2, EROFS, 1}}},  // the save's open for writing
+       .Line = "Write protect error - scores not saved."},
+      {.What = "a full disk",
+       .Faults = {{FileStep::Write, {0, ENOSPC, 1}},      // no room for a second file
+                  {FileStep::Allocate, {0, ENOSPC, 1}}},  // nor for the blocks of this one
+       .Line = "Disk full - scores not saved."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ResetProgramState();
+    WithFiles(true, true);
+    for (const Fault& fault : c.Faults)
+      InjectFileFault(fault.Step, fault.Fault);
+    Quit();
+    EXPECT_EQ(ProgramEntry(), 0);
+    EXPECT_EQ(ScreenRow(1), std::string(c.Line) + std::string(80 - std::strlen(c.Line), ' '));
+    EXPECT_EQ(CellText(1, 9, 2), "Goodbye! ");
+    EXPECT_EQ(GoodbyesOnScreen(), 1);
+    EXPECT_EQ(Keys.KeysLeft(), 0u);  // no new episode asked for keys
+    EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOfSevens);
+  }
 }
 
 TEST_F(Ending, FileThatCannotBeReadEndsTheProgramAndIsLeftAlone) {

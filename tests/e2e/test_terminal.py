@@ -619,10 +619,6 @@ class Mouse(unittest.TestCase):
                     s.close()
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 def click_at(s, x, y):
     """A press and a release of the first button on screen cell (x, y)."""
     s.raw(b"\x1b[M %c%c" % (32 + x, 32 + y))
@@ -906,3 +902,7 @@ class Suspend(unittest.TestCase):
                     self.assertFalse(any("Stopped" in l for l in s.text()))
                 finally:
                     s.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

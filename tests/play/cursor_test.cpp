@@ -162,7 +162,7 @@ TEST_F(BoardCursor, AClickMovesTheFrameAndASecondOnePlaces) {
 TEST_F(BoardCursor, AClickOnAKeyLabelIsThatKeyAndBesideItNothing) {
   const int16_t x = Layout.KeysX + 1, y = Layout.KeysY;
   struct Case {
-    int16_t X, Y;
+    int X, Y;
     KeyCode Code;  // the key it acts as, or 0 for none
   };
   const Case cases[] = {

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -64,6 +65,12 @@ int PutExpandedByte(int c) {
 std::string Expanded(const char* capability) {
   std::string bytes;
   if (capability == nullptr) return bytes;
+  // tputs changes nothing but padding ("$<5>", or a delay in leading
+  // digits), which few strings have; the frames' motions are expanded by
+  // the thousand when a window is placed.
+  if (std::strchr(capability, '$') == nullptr && std::isdigit(capability[0]) == 0) {
+    return capability;
+  }
   ExpansionTarget = &bytes;
   tputs(capability, 1, PutExpandedByte);
   ExpansionTarget = nullptr;
@@ -310,6 +317,7 @@ class TerminalBackend : public ConsoleBackend {
   bool SuspendAllowed = false;  // false where the game was started with Ctrl-Z ignored
   KeyQueue Pending;             // KeyCodes decoded but not yet handed out
   TerminalStrings Strings;
+  FrameTerminal Description;  // the terminal in its window, as the frames see it
   FrameWriter Writer;
   TextScreen Last{};  // what the terminal shows now
   bool LastValid = false;
@@ -341,7 +349,6 @@ void TerminalBackend::Open() {
   MouseOn = SetUpKeys();
   Strings = LookUpStrings(unicode);
   Writer = FrameWriter{};
-  Writer.Strings = &Strings;
   // ncurses sends its own start-up (the game's screen, keypad and mouse
   // modes) with its first refresh; from then on the game draws its frames
   // itself, and ncurses only reads the keys.
@@ -402,7 +409,8 @@ void TerminalBackend::Suspend() {
 // Works out where the screen sits after a start or a resize, and clears the
 // terminal; the next frame draws every cell.
 void TerminalBackend::Place() {
-  Writer.Place = PlaceInWindow(COLS, LINES);
+  Description = DescribeTerminal(Strings, PlaceInWindow(COLS, LINES));
+  Writer.Terminal = &Description;
   WriteClear(Writer);
   LastValid = false;
 }
@@ -411,14 +419,14 @@ void TerminalBackend::Show() {
   if (!IsOpen) return;
   const FrameCursor cursor{Console.CursorX, Console.CursorY,
                            Console.CursorFirstLine <= Console.CursorLastLine};
-  if (!Writer.Place.TooSmall) {
+  if (!Description.Place.TooSmall) {
     const bool unchanged = LastValid &&
                            std::memcmp(Last.Bytes, Console.Screen.Bytes, ScreenBytes) == 0 &&
                            LastCursorX == Console.CursorX && LastCursorY == Console.CursorY;
     if (unchanged) return;
   }
   WriteFrame(Writer, LastValid ? &Last : nullptr, Console.Screen, cursor);
-  if (!Writer.Place.TooSmall) {
+  if (!Description.Place.TooSmall) {
     Last = Console.Screen;
     LastValid = true;
   }
@@ -447,8 +455,8 @@ bool TerminalBackend::TakeInOneKey() {
   wint_t ch = 0;
   const int result = get_wch(&ch);
   if (result == ERR) return false;
-  const bool wasTooSmall = Writer.Place.TooSmall;
-  switch (TakeReport(result, ch, Writer.Place.OffsetX, Writer.Place.OffsetY, Pending)) {
+  const bool wasTooSmall = Description.Place.TooSmall;
+  switch (TakeReport(result, ch, Description.Place.OffsetX, Description.Place.OffsetY, Pending)) {
     case Report::Resized:
       refresh();  // ncurses repaints its own idea of the resized screen
       Place();
@@ -459,8 +467,8 @@ bool TerminalBackend::TakeInOneKey() {
     case Report::Keys:
       break;
   }
-  if (Writer.Place.TooSmall) KeepOnlyWaysOut(Pending, result != KEY_CODE_YES && ch == 27);
-  if (wasTooSmall || Writer.Place.TooSmall || !LastValid) Show();
+  if (Description.Place.TooSmall) KeepOnlyWaysOut(Pending, result != KEY_CODE_YES && ch == 27);
+  if (wasTooSmall || Description.Place.TooSmall || !LastValid) Show();
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screen/backend.h"
-#include "screen/terminal.h"
+#include "screen/terminal_probe.h"
 
 namespace {
 

@@ -501,6 +501,32 @@ TEST(FrameWriter, ARunThePenDrawsGoesBeforeAPenChangeAndBack) {
             "<@4,25><the shadow's foreground><the shadow's background> <@5,25> <@6,25> <@7,25> ");
 }
 
+TEST(FrameWriter, TheWindowsLastCellIsNotWrittenWhereThatWouldScrollIt) {
+  struct Case {
+    const char* What;
+    bool AvoidLastCell;
+    int Width, Height;
+    const char* Want;
+  };
+  // The last cell of the line above and the screen's last two cells
+  // change: 'x', then 'y' and 'z' in its bottom corner.
+  const Case cases[] = {
+      {"the window scrolls: its last cell is left", true, 80, 25, "<@23,79>x<@24,78>y"},
+      {"the window does not scroll", false, 80, 25, "<@23,79>x<@24,78>yz"},
+      {"the screen's last cell is not the window's", true, 82, 27, "<@24,80>x<@25,79>yz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TerminalStrings s = MadeUp(ColourTier::Sixteen);
+    s.AvoidLastCell = c.AvoidLastCell;
+    TestWriter w = WriterOn(s, {true, 7, 0}, c.Width, c.Height);
+    TextScreen after = Blank();
+    Put(after, 80, 24, 'x', 0x07);
+    PutText(after, 79, 25, "yz", 0x07);
+    EXPECT_EQ(FrameBytes(w, Blank(), after), c.Want);
+  }
+}
+
 TEST(FrameWriter, ASmallWindowShowsTheNoticeOnceAndNoCursor) {
   const TerminalStrings s = MadeUp(ColourTier::Sixteen);
   TestWriter w = WriterOn(s, {true, 7, 0}, 79, 30);

@@ -110,7 +110,7 @@ using NumberedStrings = std::vector<std::string>;
 struct FrameTerminal {
   TerminalStrings Strings;
   WindowPlace Place;
-  std::array<CellLook, 256> Looks;    // by attribute
+  std::array<CellLook, 256> Looks;     // by attribute
   std::array<ShownGlyph, 256> Glyphs;  // by code page 437 code
   // By code: the character the line-drawing set draws its very glyph with,
   // where the set shows beside UTF-8; 0 where not.

@@ -179,9 +179,8 @@ size_t NextRun(FrameWriter& w, const TextScreen& image, const std::vector<Run>& 
     // before it, for about half an absolute move.
     const Run& now = runs[first];
     const int x = RunX(t, now), y = RunY(t, now);
-    const size_t change =
-        PenChangeSize(t.Strings, w.Drawing, now) +
-        ShortestMotion(t, w.Drawing, image, w.At, x, y).Size;
+    const size_t change = PenChangeSize(t.Strings, w.Drawing, now) +
+                          ShortestMotion(t, w.Drawing, image, w.At, x, y).Size;
     const size_t there =
         ShortestMotion(t, w.Drawing, image, w.At, RunX(t, runs[j]), RunY(t, runs[j])).Size;
     return there + AbsoluteMove(t, x, y).size() / 2 < change ? j : first;

@@ -123,8 +123,8 @@ Motion ShortestMotion(const FrameTerminal& t, const Pen& pen, const TextScreen& 
   return best;
 }
 
-void WriteMotion(const FrameTerminal& t, const TextScreen& image, const Motion& motion,
-                 CursorAt at, int x, int y, std::string& out) {
+void WriteMotion(const FrameTerminal& t, const TextScreen& image, const Motion& motion, CursorAt at,
+                 int x, int y, std::string& out) {
   const TerminalStrings& s = t.Strings;
   for (int i = 0; i < motion.Count; ++i) {
     switch (motion.Steps[i]) {

@@ -22,14 +22,20 @@ struct CursorAt {
 // they take in all. No steps: the cursor is there already.
 struct Motion {
   enum Step : uint8_t {
-    Absolute,   // to the cell itself
-    LineByNumber, LinesUp, LinesDown,  // to the cell's line, in the cursor's column
-    Return,     // to the line's first column
-    LineFeed,   // one line down, in the cursor's column
-    Column,     // to the cell's column, on the cursor's line
-    RightOne, Right, LeftOne, Left,  // so far along the cursor's line
-    Rewrite,    // along the cursor's line by writing the cells between again
+    Absolute,      // to the cell itself
+    LineByNumber,  // to the cell's line, in the cursor's column
+    LinesUp,       // the same, by a count up
+    LinesDown,     // or down
+    Return,        // to the line's first column
+    LineFeed,      // one line down, in the cursor's column
+    Column,        // to the cell's column, on the cursor's line
+    RightOne,      // one cell right
+    Right,         // a count right
+    LeftOne,       // one cell left, as often as it takes
+    Left,          // a count left
+    Rewrite,       // right, by writing the cells between again
   };
+
   static constexpr size_t None = static_cast<size_t>(-1);  // the terminal has no such way
   std::array<Step, 3> Steps{};
   int Count = 0;
@@ -45,8 +51,8 @@ Motion ShortestMotion(const FrameTerminal& t, const Pen& pen, const TextScreen& 
                       int x, int y);
 
 // Adds the bytes of `motion`, found from `at` to (x, y), to `out`.
-void WriteMotion(const FrameTerminal& t, const TextScreen& image, const Motion& motion,
-                 CursorAt at, int x, int y, std::string& out);
+void WriteMotion(const FrameTerminal& t, const TextScreen& image, const Motion& motion, CursorAt at,
+                 int x, int y, std::string& out);
 
 // The absolute move to (x, y) of the window, a cell of the screen.
 inline const std::string& AbsoluteMove(const FrameTerminal& t, int x, int y) {

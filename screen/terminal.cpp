@@ -1,8 +1,10 @@
 // terminal.cpp - the console on the player's terminal, through ncursesw; the
-// only file that includes the terminal library. ncurses sets the terminal
-// up, reads the keys and answers what the terminal's description says; the
-// frames, the key queue, the signals and the held error output are pieces
-// of their own that know nothing of it.
+// only file of the game that includes the terminal library. It holds the
+// terminal's strings (what its description says), its keys (the game's
+// bindings, and what the library reports) and the backend (set-up, show,
+// fetch and tones); the frames, the bindings' table, the key queue, the
+// signals and the held error output are pieces of their own that know
+// nothing of the library.
 #define _XOPEN_SOURCE_EXTENDED 1  // NOLINT(bugprone-reserved-identifier): curses' wide API
 #include <curses.h>
 #include <langinfo.h>
@@ -116,8 +118,8 @@ void RefuseUndrivableTerminal() {
 
 // The terminal library's code for each key the game binds sequences to.
 int CodeOf(BoundKey key) {
-  constexpr int Codes[] = {KEY_HOME, KEY_END,  KEY_PPAGE, KEY_NPAGE, KEY_UP, KEY_DOWN, KEY_LEFT,
-                           KEY_RIGHT, KEY_ENTER, KEY_B2, KEY_IC,  KEY_DC, KEY_BTAB};
+  constexpr int Codes[] = {KEY_HOME,  KEY_END,   KEY_PPAGE, KEY_NPAGE, KEY_UP, KEY_DOWN, KEY_LEFT,
+                           KEY_RIGHT, KEY_ENTER, KEY_B2,    KEY_IC,    KEY_DC, KEY_BTAB};
   const int at = static_cast<int>(key);
   const int firstFunction = static_cast<int>(BoundKey::F1);
   return at < firstFunction ? Codes[at] : KEY_F(at - firstFunction + 1);

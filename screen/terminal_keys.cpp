@@ -16,17 +16,17 @@ struct KeyFinal {
 constexpr KeyFinal CursorKeys[] = {{"A", Up},   {"B", Down}, {"C", Right},
                                    {"D", Left}, {"H", Home}, {"F", End}};
 // The keys the VT220 numbers, Home and End both ways.
-constexpr KeyFinal NumberedKeys[] = {
-    {"1", Home},   {"7", Home},     {"4", End},   {"8", End},    {"5", PageUp},
-    {"6", PageDown}, {"2", Insert}, {"3", Delete}, {"11", F1},   {"12", F2},
-    {"13", F3},    {"14", F4},      {"15", F5},   {"17", F6},    {"18", F7},
-    {"19", F8},    {"20", F9},      {"21", F10},  {"23", F11},   {"24", F12}};
+constexpr KeyFinal NumberedKeys[] = {{"1", Home},   {"7", Home},     {"4", End},    {"8", End},
+                                     {"5", PageUp}, {"6", PageDown}, {"2", Insert}, {"3", Delete},
+                                     {"11", F1},    {"12", F2},      {"13", F3},    {"14", F4},
+                                     {"15", F5},    {"17", F6},      {"18", F7},    {"19", F8},
+                                     {"20", F9},    {"21", F10},     {"23", F11},   {"24", F12}};
 constexpr KeyFinal ProgramKeys[] = {{"P", F1}, {"Q", F2}, {"R", F3}, {"S", F4}};
 constexpr KeyFinal ConsoleFunctionKeys[] = {{"A", F1}, {"B", F2}, {"C", F3}, {"D", F4}, {"E", F5}};
 constexpr KeyFinal ApplicationKeypad[] = {
-    {"w", Home},     {"x", Up},    {"y", PageUp}, {"t", Left},    {"v", Right},
-    {"q", End},      {"r", Down},  {"s", PageDown}, {"M", Enter}, {"u", Centre},
-    {"E", Centre},   {"p", Insert}, {"n", Delete}};
+    {"w", Home},   {"x", Up},     {"y", PageUp},   {"t", Left},  {"v", Right},
+    {"q", End},    {"r", Down},   {"s", PageDown}, {"M", Enter}, {"u", Centre},
+    {"E", Centre}, {"p", Insert}, {"n", Delete}};
 constexpr KeyFinal OtherAnsiKeys[] = {{"E", Centre}, {"G", Centre}, {"Z", BackTab}};
 
 // Sequences of one shape: an introducer, each key's final bytes, and what
@@ -38,13 +38,13 @@ struct KeyFamily {
 };
 
 constexpr KeyFamily Families[] = {
-    {"\033[", CursorKeys},                // ANSI cursor keys
-    {"\033O", CursorKeys},                // the same in application mode
-    {"\033[", NumberedKeys, "~"},
-    {"\033O", ProgramKeys},               // F1 to F4 as the VT100's PF keys
-    {"\033[[", ConsoleFunctionKeys},      // F1 to F5 on the Linux console
-    {"\033O", ApplicationKeypad},         // the keypad in application mode
-    {"\033[", OtherAnsiKeys},             // the keypad's middle key, Shift-Tab
+    {"\033[", CursorKeys},            // the cursor keys in ANSI mode
+    {"\033O", CursorKeys},            // and in application mode
+    {"\033[", NumberedKeys, "~"},     // the numbered keys
+    {"\033O", ProgramKeys},           // F1 to F4 as the VT100's PF keys
+    {"\033[[", ConsoleFunctionKeys},  // F1 to F5 on the Linux console
+    {"\033O", ApplicationKeypad},     // the keypad in application mode
+    {"\033[", OtherAnsiKeys},         // the keypad's middle key, Shift-Tab
 };
 
 }  // namespace

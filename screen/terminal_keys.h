@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-// A key of the terminal library's that a sequence is bound to; the
-// backend knows the library's code for each.
+// A key of the terminal library's that a sequence is bound to (Centre:
+// the keypad's middle key; BackTab: Shift-Tab); the backend knows the
+// library's code for each.
+// clang-format off
 enum class BoundKey : uint8_t {
-  Home, End, PageUp, PageDown, Up, Down, Left, Right,
-  Enter, Centre, Insert, Delete, BackTab,  // the keypad's Enter and middle key; Shift-Tab
+  Home, End, PageUp, PageDown, Up, Down, Left, Right, Enter, Centre, Insert, Delete, BackTab,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 struct KeyBinding {
   std::string Sequence;

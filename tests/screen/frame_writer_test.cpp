@@ -120,11 +120,11 @@ struct TestWriter : FrameWriter {
 // terminal holds `pen` and a hidden cursor; the frames rest the cursor on
 // the black corner cell, where it stays hidden, so that only the cells'
 // bytes are sent.
-TestWriter WriterOn(const TerminalStrings& strings, Pen pen = {true, 7, 0},
-                    int width = ScreenWidth, int height = ScreenHeight) {
+TestWriter WriterOn(const TerminalStrings& strings, Pen pen = {true, 7, 0}, int width = ScreenWidth,
+                    int height = ScreenHeight) {
   TestWriter w;
-  w.Described = std::make_unique<FrameTerminal>(
-      DescribeTerminal(strings, PlaceInWindow(width, height)));
+  w.Described =
+      std::make_unique<FrameTerminal>(DescribeTerminal(strings, PlaceInWindow(width, height)));
   w.Terminal = w.Described.get();
   w.Drawing = pen;
   w.CursorShown = 0;

@@ -1,8 +1,10 @@
 // terminal.cpp - the console on the player's terminal, through ncursesw; the
-// only file that includes the terminal library. ncurses sets the terminal
-// up, reads the keys and answers what the terminal's description says; the
-// frames, the key queue, the signals and the held error output are pieces
-// of their own that know nothing of it.
+// only file of the game that includes the terminal library. It holds the
+// terminal's strings (what its description says), its keys (the game's
+// bindings, and what the library reports) and the backend (set-up, show,
+// fetch and tones); the frames, the bindings' table, the key queue, the
+// signals and the held error output are pieces of their own that know
+// nothing of the library.
 #define _XOPEN_SOURCE_EXTENDED 1  // NOLINT(bugprone-reserved-identifier): curses' wide API
 #include <curses.h>
 #include <langinfo.h>
@@ -10,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -33,12 +36,16 @@
 #include "screen/printable.h"
 #include "screen/signals.h"
 #include "screen/terminal.h"
+#include "screen/terminal_keys.h"
 
 // term.h defines macros with everyday names; the code below needs none of them.
 #undef lines
 #undef columns
 
 namespace {
+
+// The terminal's strings: what its description says, expanded as the
+// terminal wants it, looked up once.
 
 // The terminal's string for a capability, or null where it has none (the
 // library answers -1 for a name that is not a string capability).
@@ -65,6 +72,12 @@ int PutExpandedByte(int c) {
 std::string Expanded(const char* capability) {
   std::string bytes;
   if (capability == nullptr) return bytes;
+  // tputs changes nothing but padding ("$<5>", or a delay in leading
+  // digits), which few strings have; the frames' motions are expanded by
+  // the thousand when a window is placed.
+  if (std::strchr(capability, '$') == nullptr && std::isdigit(capability[0]) == 0) {
+    return capability;
+  }
   ExpansionTarget = &bytes;
   tputs(capability, 1, PutExpandedByte);
   ExpansionTarget = nullptr;
@@ -86,6 +99,14 @@ const char* PrintableTerm(PrintableText& shown) {
   std::exit(1);
 }
 
+[[noreturn]] void RefuseTerminal() {
+  PrintableText term;
+  char why[PrintableSize + 64];
+  std::snprintf(why, sizeof why, "this terminal (TERM=%s) cannot show the game",
+                PrintableTerm(term));
+  Refuse(why);
+}
+
 // The game draws by moving the cursor to each cell; a terminal that cannot
 // (TERM=dumb, a printing terminal) or is not known is refused before anything
 // is sent to it, and so is input or output that is no terminal at all.
@@ -97,69 +118,38 @@ void RefuseUndrivableTerminal() {
   const bool known = setupterm(nullptr, STDOUT_FILENO, &status) == OK;
   const bool drivable = known && HasCapability("cup") && tigetflag("hc") <= 0;
   if (known) del_curterm(cur_term);
-  if (!drivable) {
-    PrintableText term;
-    char why[PrintableSize + 64];
-    std::snprintf(why, sizeof why, "this terminal (TERM=%s) cannot show the game",
-                  PrintableTerm(term));
-    Refuse(why);
-  }
+  if (!drivable) RefuseTerminal();
 }
 
-// The 256-colour palette entries nearest the sixteen classic text colours.
-constexpr short PaletteColours[16] = {16,  19, 34, 37, 124, 127, 130, 248,
-                                      240, 63, 83, 87, 203, 207, 227, 231};
-// The text colours in the order of the terminal's eight basic colours,
-// which put red where the text colours put blue.
-constexpr short BasicColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The keys: the game's bindings of the sequences terminals send, and the
+// codes it queues for what the terminal library reports.
 
-// Key sequences some terminals send that their terminfo entries may not list.
-struct ExtraKey {
-  const char* Sequence;
-  int Code;
-};
+// The terminal library's code for each key the game binds sequences to.
+int CodeOf(BoundKey key) {
+  constexpr int Codes[] = {KEY_HOME,  KEY_END,   KEY_PPAGE, KEY_NPAGE, KEY_UP, KEY_DOWN, KEY_LEFT,
+                           KEY_RIGHT, KEY_ENTER, KEY_B2,    KEY_IC,    KEY_DC, KEY_BTAB};
+  const int at = static_cast<int>(key);
+  const int firstFunction = static_cast<int>(BoundKey::F1);
+  return at < firstFunction ? Codes[at] : KEY_F(at - firstFunction + 1);
+}
 
-constexpr ExtraKey ExtraKeys[] = {
-    {"\033[1~", KEY_HOME},   {"\033[4~", KEY_END},    {"\033[7~", KEY_HOME},
-    {"\033[8~", KEY_END},    {"\033[H", KEY_HOME},    {"\033[F", KEY_END},
-    {"\033OH", KEY_HOME},    {"\033OF", KEY_END},     {"\033[5~", KEY_PPAGE},
-    {"\033[6~", KEY_NPAGE},  {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},
-    {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},
-    {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},
-    {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
-    {"\033[14~", KEY_F(4)},  {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
-    {"\033[18~", KEY_F(7)},  {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},
-    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},    {"\033[[A", KEY_F(1)},
-    {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},
-    {"\033[[E", KEY_F(5)},   {"\033Ow", KEY_HOME},    {"\033Ox", KEY_UP},
-    {"\033Oy", KEY_PPAGE},   {"\033Ot", KEY_LEFT},    {"\033Ov", KEY_RIGHT},
-    {"\033Oq", KEY_END},     {"\033Or", KEY_DOWN},    {"\033Os", KEY_NPAGE},
-    {"\033OM", KEY_ENTER},   {"\033Ou", KEY_B2},      {"\033OE", KEY_B2},
-    {"\033[E", KEY_B2},      {"\033[G", KEY_B2},      {"\033Op", KEY_IC},
-    {"\033On", KEY_DC},      {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
-    {"\033[Z", KEY_BTAB},    {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
-    {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
-};
+}  // namespace
 
 // Binds the key sequences the game knows and asks for mouse clicks; true
 // when the terminal reports them.
 bool SetUpKeys() {
   // A sequence the terminal description binds to a key of its own (the
   // keypad's middle row, say) is bound again to the key the game knows.
-  for (const ExtraKey& key : ExtraKeys) {
-    if (key_defined(key.Sequence) == key.Code) continue;
-    define_key(key.Sequence, 0);
-    define_key(key.Sequence, key.Code);
+  for (const KeyBinding& key : TerminalKeyBindings()) {
+    const int code = CodeOf(key.Key);
+    if (key_defined(key.Sequence.c_str()) == code) continue;
+    define_key(key.Sequence.c_str(), 0);
+    define_key(key.Sequence.c_str(), code);
   }
   const bool mouse = mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr) != 0;
   mouseinterval(0);
   return mouse;
 }
-
-// What a report of the terminal library asks of the backend beyond the
-// codes it queues.
-enum class Report { Keys, Resized, Suspend };
 
 // Queues the codes of one report of get_wch. A click's cell is counted from
 // (offsetX, offsetY), where the screen's first cell sits in the window.
@@ -181,6 +171,10 @@ Report TakeReport(int result, wint_t ch, int offsetX, int offsetY, KeyQueue& pen
                                                                         : Report::Keys;
 }
 
+namespace {
+
+// The strings the frames are written with, and the bytes a crash sends.
+
 // A capability that takes one number, or an empty function for none.
 std::function<std::string(int)> WithNumber(const char* name) {
   const char* capability = Capability(name);
@@ -197,6 +191,14 @@ bool LineDrawingWorksInUtf8() {
   if (refused != nullptr) return std::strcmp(refused, "0") == 0;
   return tigetnum("U8") <= 0;
 }
+
+// The 256-colour palette entries nearest the sixteen classic text colours.
+constexpr short PaletteColours[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                      240, 63, 83, 87, 203, 207, 227, 231};
+// The text colours in the order of the terminal's eight basic colours,
+// which put red where the text colours put blue.
+constexpr short BasicColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // What the frame writer needs of this terminal's description.
 TerminalStrings LookUpStrings(bool unicode) {
@@ -284,6 +286,8 @@ void Send(std::string& bytes) {
   bytes.clear();
 }
 
+// The backend: the terminal set up and given back, the frames shown, the
+// keys fetched, the tones sounded.
 class TerminalBackend : public ConsoleBackend {
  public:
   void Open() override;
@@ -318,6 +322,7 @@ class TerminalBackend : public ConsoleBackend {
   bool SuspendAllowed = false;  // false where the game was started with Ctrl-Z ignored
   KeyQueue Pending;             // KeyCodes decoded but not yet handed out
   TerminalStrings Strings;
+  FrameTerminal Description;  // the terminal in its window, as the frames see it
   FrameWriter Writer;
   TextScreen Last{};  // what the terminal shows now
   bool LastValid = false;
@@ -334,12 +339,7 @@ void TerminalBackend::Open() {
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   SuspendAllowed = SuspendAllowedAtStart();
   Terminal = newterm(nullptr, stdout, stdin);
-  if (Terminal == nullptr) {
-    PrintableText term;
-    std::fprintf(stderr, "tessarin: this terminal (TERM=%s) cannot show the game\n",
-                 PrintableTerm(term));
-    std::exit(1);
-  }
+  if (Terminal == nullptr) RefuseTerminal();
   IsOpen = true;
   raw();
   noecho();
@@ -350,7 +350,6 @@ void TerminalBackend::Open() {
   MouseOn = SetUpKeys();
   Strings = LookUpStrings(unicode);
   Writer = FrameWriter{};
-  Writer.Strings = &Strings;
   // ncurses sends its own start-up (the game's screen, keypad and mouse
   // modes) with its first refresh; from then on the game draws its frames
   // itself, and ncurses only reads the keys.
@@ -411,7 +410,8 @@ void TerminalBackend::Suspend() {
 // Works out where the screen sits after a start or a resize, and clears the
 // terminal; the next frame draws every cell.
 void TerminalBackend::Place() {
-  Writer.Place = PlaceInWindow(COLS, LINES);
+  Description = DescribeTerminal(Strings, PlaceInWindow(COLS, LINES));
+  Writer.Terminal = &Description;
   WriteClear(Writer);
   LastValid = false;
 }
@@ -420,14 +420,14 @@ void TerminalBackend::Show() {
   if (!IsOpen) return;
   const FrameCursor cursor{Console.CursorX, Console.CursorY,
                            Console.CursorFirstLine <= Console.CursorLastLine};
-  if (!Writer.Place.TooSmall) {
+  if (!Description.Place.TooSmall) {
     const bool unchanged = LastValid &&
                            std::memcmp(Last.Bytes, Console.Screen.Bytes, ScreenBytes) == 0 &&
                            LastCursorX == Console.CursorX && LastCursorY == Console.CursorY;
     if (unchanged) return;
   }
   WriteFrame(Writer, LastValid ? &Last : nullptr, Console.Screen, cursor);
-  if (!Writer.Place.TooSmall) {
+  if (!Description.Place.TooSmall) {
     Last = Console.Screen;
     LastValid = true;
   }
@@ -456,8 +456,8 @@ bool TerminalBackend::TakeInOneKey() {
   wint_t ch = 0;
   const int result = get_wch(&ch);
   if (result == ERR) return false;
-  const bool wasTooSmall = Writer.Place.TooSmall;
-  switch (TakeReport(result, ch, Writer.Place.OffsetX, Writer.Place.OffsetY, Pending)) {
+  const bool wasTooSmall = Description.Place.TooSmall;
+  switch (TakeReport(result, ch, Description.Place.OffsetX, Description.Place.OffsetY, Pending)) {
     case Report::Resized:
       refresh();  // ncurses repaints its own idea of the resized screen
       Place();
@@ -468,8 +468,8 @@ bool TerminalBackend::TakeInOneKey() {
     case Report::Keys:
       break;
   }
-  if (Writer.Place.TooSmall) KeepOnlyWaysOut(Pending, result != KEY_CODE_YES && ch == 27);
-  if (wasTooSmall || Writer.Place.TooSmall || !LastValid) Show();
+  if (Description.Place.TooSmall) KeepOnlyWaysOut(Pending, result != KEY_CODE_YES && ch == 27);
+  if (wasTooSmall || Description.Place.TooSmall || !LastValid) Show();
   return true;
 }
 
@@ -536,47 +536,4 @@ uint64_t TerminalBackend::ClockTicks() {
 ConsoleBackend& TheTerminal() {
   static TerminalBackend terminal;
   return terminal;
-}
-
-std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes) {
-  int input[2];
-  if (::pipe(input) != 0) return {};
-  const char* locale = std::setlocale(LC_CTYPE, nullptr);
-  const std::string previousLocale = locale != nullptr ? locale : "C";
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  std::FILE* in = ::fdopen(input[0], "r");
-  std::FILE* out = std::fopen("/dev/null", "w");
-  SCREEN* screen = in != nullptr && out != nullptr ? newterm(term, out, in) : nullptr;
-  std::vector<int> codes;
-  if (screen != nullptr) {
-    raw();
-    noecho();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    SetUpKeys();
-    // All the bytes are there before the first read, and then the end of
-    // the input: a lone Esc is still told by the quiet after it.
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(input[1], bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::close(input[1]);
-    input[1] = -1;
-    KeyQueue pending;
-    wint_t ch = 0;
-    for (int result; (result = get_wch(&ch)) != ERR;) {
-      if (TakeReport(result, ch, 0, 0, pending) == Report::Suspend) {
-        pending.Codes.push_back(SuspendKey);
-      }
-    }
-    codes.assign(pending.Codes.begin(), pending.Codes.end());
-    endwin();
-    delscreen(screen);
-  }
-  if (input[1] >= 0) ::close(input[1]);
-  if (in != nullptr) std::fclose(in);
-  if (out != nullptr) std::fclose(out);
-  std::setlocale(LC_CTYPE, previousLocale.c_str());
-  return codes;
 }

@@ -1,19 +1,24 @@
 // terminal.h - the console on the player's terminal
 #pragma once
 
-#include <string_view>
-#include <vector>
+#include <cwchar>
 
 #include "screen/backend.h"
+#include "screen/key_queue.h"
 
 // The one terminal backend of the program.
 ConsoleBackend& TheTerminal();
 
-// In KeyCodesFromTerminal's answer: Ctrl-Z, which suspends the game.
-constexpr int SuspendKey = -3;
+// What the game makes of the keys on the terminal the library has set up
+// (the backend's own, or a test's): the sequences it binds to the keys it
+// knows, the mouse asked for; true when the terminal reports clicks.
+bool SetUpKeys();
 
-// The codes the game reads when a terminal of type `term` sends `bytes`, in
-// the order ReadKey hands them out (a click's second code as ClickOn, a
-// user break as UserBreak): the terminal library's reading of the bytes and
-// the game's decoding of what it reports, under a UTF-8 locale; for tests.
-std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes);
+// What a report of the terminal library asks of the backend beyond the
+// codes it queues.
+enum class Report { Keys, Resized, Suspend };
+
+// Queues the codes of one report of get_wch (`result` its answer, `ch` its
+// key). A click's cell is counted from (offsetX, offsetY), where the
+// screen's first cell sits in the window.
+Report TakeReport(int result, wint_t ch, int offsetX, int offsetY, KeyQueue& pending);

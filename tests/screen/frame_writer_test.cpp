@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -110,13 +111,21 @@ void PutText(TextScreen& image, int x, int y, const char* text, uint8_t attr) {
     Put(image, x + i, y, static_cast<uint8_t>(text[i]), attr);
 }
 
-// A writer on an 80 x 25 window whose terminal holds `pen` and a hidden
-// cursor; the frames rest the cursor on the black corner cell, where it
-// stays hidden, so that only the cells' bytes are sent.
-FrameWriter WriterOn(const TerminalStrings& strings, Pen pen = {true, 7, 0}) {
-  FrameWriter w;
-  w.Strings = &strings;
-  w.Place = PlaceInWindow(ScreenWidth, ScreenHeight);
+// A writer that owns its terminal's description.
+struct TestWriter : FrameWriter {
+  std::unique_ptr<FrameTerminal> Described;
+};
+
+// A writer on a window of `width` x `height` (80 x 25 unless told) whose
+// terminal holds `pen` and a hidden cursor; the frames rest the cursor on
+// the black corner cell, where it stays hidden, so that only the cells'
+// bytes are sent.
+TestWriter WriterOn(const TerminalStrings& strings, Pen pen = {true, 7, 0}, int width = ScreenWidth,
+                    int height = ScreenHeight) {
+  TestWriter w;
+  w.Described =
+      std::make_unique<FrameTerminal>(DescribeTerminal(strings, PlaceInWindow(width, height)));
+  w.Terminal = w.Described.get();
   w.Drawing = pen;
   w.CursorShown = 0;
   return w;
@@ -152,7 +161,7 @@ std::string Shown(const std::string& bytes) {
 
 TEST(FrameWriter, OnlyTheChangedCellsAreSent) {
   const TerminalStrings s = MadeUp(ColourTier::Sixteen);
-  FrameWriter w = WriterOn(s);
+  TestWriter w = WriterOn(s);
   TextScreen after = Blank();
   Put(after, 10, 5, 'A', 0x07);
   Put(after, 11, 5, 'B', 0x07);
@@ -190,9 +199,8 @@ TEST(FrameWriter, ThePenChangesOnlyWhatDiffers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     const TerminalStrings s = MadeUp(c.Tier);
-    FrameWriter w = WriterOn(s, c.From);
-    w.AtX = 9;
-    w.AtY = 4;
+    TestWriter w = WriterOn(s, c.From);
+    w.At = {9, 4};
     TextScreen after = Blank();
     Put(after, 10, 5, 'x', c.Attr);
     EXPECT_EQ(FrameBytes(w, Blank(), after), c.Want);
@@ -201,7 +209,7 @@ TEST(FrameWriter, ThePenChangesOnlyWhatDiffers) {
 
 TEST(FrameWriter, ABlinkingCellAndTheNextPlainOneResetThePen) {
   const TerminalStrings s = MadeUp(ColourTier::Sixteen);
-  FrameWriter w = WriterOn(s);
+  TestWriter w = WriterOn(s);
   TextScreen blinking = Blank();
   Put(blinking, 10, 5, 0xFE, 0x87);
   Put(blinking, 11, 5, 0xC4, 0x07);
@@ -253,7 +261,7 @@ TEST(FrameWriter, WithoutUnicodeOnlyTheLettersTheTerminalsAcscMapsComeFromItsSet
         {0xCD, c.Double}, {0xB1, c.Shade},  {0xFE, c.Mark}};
     for (const auto& [code, want] : glyphs) {
       SCOPED_TRACE("code " + std::to_string(code));
-      FrameWriter w = WriterOn(s);
+      TestWriter w = WriterOn(s);
       TextScreen after = Blank();
       Put(after, 10, 5, code, 0x07);
       EXPECT_EQ(Shown(FrameBytes(w, Blank(), after)), Shown(std::string("<@4,9>") + want));
@@ -263,7 +271,7 @@ TEST(FrameWriter, WithoutUnicodeOnlyTheLettersTheTerminalsAcscMapsComeFromItsSet
   TerminalStrings s = MadeUp(ColourTier::Sixteen);
   s.Unicode = false;
   s.LineDrawing = LineDrawingOf(XtermAcsc, true, true);
-  FrameWriter w = WriterOn(s);
+  TestWriter w = WriterOn(s);
   TextScreen after = Blank();
   PutText(after, 10, 5, "A", 0x07);
   Put(after, 11, 5, 0x01, 0x07);  // ☺
@@ -275,7 +283,7 @@ TEST(FrameWriter, WithoutUnicodeOnlyTheLettersTheTerminalsAcscMapsComeFromItsSet
   mono.LineDrawing = LineDrawingOf(XtermAcsc, true, true);
   for (const auto& [attr, want] : {std::pair<uint8_t, const char*>{0x07, "<@4,9><R> "},
                                    std::pair<uint8_t, const char*>{0x17, "<@4,9> "}}) {
-    FrameWriter plain = WriterOn(mono, {true, -1, -1});
+    TestWriter plain = WriterOn(mono, {true, -1, -1});
     TextScreen block = Blank();
     Put(block, 10, 5, 0xDB, attr);
     EXPECT_EQ(FrameBytes(plain, Blank(), block), want) << "attribute " << int{attr};
@@ -288,7 +296,7 @@ TEST(FrameWriter, WithoutUnicodeATileShowsAsBlocksInItsColourOnXterm) {
   s.LineDrawingOn = "\033(0";
   s.LineDrawingOff = "\033(B";
   s.LineDrawing = LineDrawingOf(XtermAcsc, true, true);
-  FrameWriter w = WriterOn(s);
+  TestWriter w = WriterOn(s);
   TextScreen after = Blank();
   for (int tile = 0; tile < 2; ++tile) {       // two tiles side by side, as on the board
     Put(after, 10 + 4 * tile, 5, 0xDB, 0x0C);  // bright red blocks around a C on red
@@ -340,7 +348,7 @@ TEST(FrameWriter, WithUnicodeLongFrameLinesComeFromTheLineDrawingSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    FrameWriter w = WriterOn(s);
+    TestWriter w = WriterOn(s);
     TextScreen after = Blank();
     for (size_t i = 0; i < c.Codes.size(); ++i)
       Put(after, 10 + static_cast<int>(i), 5, c.Codes[i], 0x07);
@@ -349,7 +357,7 @@ TEST(FrameWriter, WithUnicodeLongFrameLinesComeFromTheLineDrawingSet) {
   }
   // A terminal that ignores the set beside UTF-8 gets UTF-8 alone.
   s.LineDrawingBesideUnicode = false;
-  FrameWriter w = WriterOn(s);
+  TestWriter w = WriterOn(s);
   TextScreen after = Blank();
   for (int x = 10; x < 16; ++x)
     Put(after, x, 5, 0xC4, 0x07);
@@ -371,9 +379,8 @@ TEST(FrameWriter, SgrSequencesOfOnePenChangeGoOutAsOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    FrameWriter w = WriterOn(s, c.From);
-    w.AtX = 9;
-    w.AtY = 4;
+    TestWriter w = WriterOn(s, c.From);
+    w.At = {9, 4};
     TextScreen after = Blank();
     Put(after, 10, 5, 'x', c.Attr);
     EXPECT_EQ(Shown(FrameBytes(w, Blank(), after)), Shown(c.Want));
@@ -406,9 +413,8 @@ TEST(FrameWriter, TheCursorMovesTheShortestWay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    FrameWriter w = WriterOn(s);
-    w.AtX = c.FromX;
-    w.AtY = c.FromY;
+    TestWriter w = WriterOn(s);
+    w.At = {c.FromX, c.FromY};
     TextScreen before = Blank();
     PutText(before, 30, 10, "aaaaaaaaaaa", 0x07);
     TextScreen after = before;
@@ -437,7 +443,7 @@ TEST(FrameWriter, BlanksAreErasedOnlyWhereTheEraseGivesTheSameCells) {
     SCOPED_TRACE(c.What);
     TerminalStrings s = XtermLike();
     s.BackgroundErase = c.BackgroundErase;
-    FrameWriter w = WriterOn(s);
+    TestWriter w = WriterOn(s);
     TextScreen before = Blank();
     PutText(before, c.From, 5, "x", 0x07);
     TextScreen after = Blank();
@@ -462,7 +468,7 @@ TEST(FrameWriter, ARunOfOneGlyphIsWrittenOutWhole) {
   // A terminal that claims to be xterm but has no repeat shows a repeated
   // run as a single glyph: the key box's frame would come out short.
   const TerminalStrings s = XtermLike();
-  FrameWriter w = WriterOn(s);
+  TestWriter w = WriterOn(s);
   TextScreen after = Blank();
   PutText(after, 10, 5, "----------", 0x07);
   for (int x = 10; x < 20; ++x)
@@ -483,7 +489,7 @@ TEST(FrameWriter, ARunThePenDrawsGoesBeforeAPenChangeAndBack) {
   TerminalStrings s = MadeUp(ColourTier::Sixteen);
   s.Fg[8] = "<the shadow's foreground>";
   s.Bg[0] = "<the shadow's background>";
-  FrameWriter w = WriterOn(s, {true, 15, 5});
+  TestWriter w = WriterOn(s, {true, 15, 5});
   TextScreen after = Blank();
   for (int y = 5; y <= 8; ++y) {
     PutText(after, 20, y, "window", 0x5F);
@@ -495,12 +501,37 @@ TEST(FrameWriter, ARunThePenDrawsGoesBeforeAPenChangeAndBack) {
             "<@4,25><the shadow's foreground><the shadow's background> <@5,25> <@6,25> <@7,25> ");
 }
 
+TEST(FrameWriter, TheWindowsLastCellIsNotWrittenWhereThatWouldScrollIt) {
+  struct Case {
+    const char* What;
+    bool AvoidLastCell;
+    int Width, Height;
+    const char* Want;
+  };
+  // The last cell of the line above and the screen's last two cells
+  // change: 'x', then 'y' and 'z' in its bottom corner.
+  const Case cases[] = {
+      {"the window scrolls: its last cell is left", true, 80, 25, "<@23,79>x<@24,78>y"},
+      {"the window does not scroll", false, 80, 25, "<@23,79>x<@24,78>yz"},
+      {"the screen's last cell is not the window's", true, 82, 27, "<@24,80>x<@25,79>yz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TerminalStrings s = MadeUp(ColourTier::Sixteen);
+    s.AvoidLastCell = c.AvoidLastCell;
+    TestWriter w = WriterOn(s, {true, 7, 0}, c.Width, c.Height);
+    TextScreen after = Blank();
+    Put(after, 80, 24, 'x', 0x07);
+    PutText(after, 79, 25, "yz", 0x07);
+    EXPECT_EQ(FrameBytes(w, Blank(), after), c.Want);
+  }
+}
+
 TEST(FrameWriter, ASmallWindowShowsTheNoticeOnceAndNoCursor) {
   const TerminalStrings s = MadeUp(ColourTier::Sixteen);
-  FrameWriter w = WriterOn(s);
+  TestWriter w = WriterOn(s, {true, 7, 0}, 79, 30);
   w.CursorShown = 1;
-  w.Place = PlaceInWindow(79, 30);
-  ASSERT_TRUE(w.Place.TooSmall);
+  ASSERT_TRUE(w.Terminal->Place.TooSmall);
   TextScreen image = Blank();
   WriteFrame(w, nullptr, image, {10, 10, true});
   EXPECT_NE(w.Out.find("<0><clear><@14,22>Tessarin needs a window of 80 x 24."), std::string::npos)
@@ -590,9 +621,7 @@ bool Shows(const TerminalModel& terminal, const TextScreen& image, int i,
 // shadows, blinking marks, blank areas in colour. Every frame, the terminal
 // shows every cell of the image.
 void ShowsEveryRandomFrame(const TerminalStrings& s, Wanted (*shownAs)(uint8_t)) {
-  FrameWriter w;
-  w.Strings = &s;
-  w.Place = PlaceInWindow(ScreenWidth, ScreenHeight);
+  TestWriter w = WriterOn(s, Pen{});
   w.CursorShown = 0;
   TerminalModel terminal(ScreenWidth, ScreenHeight);
   WriteClear(w);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screen/backend.h"
-#include "screen/terminal.h"
+#include "screen/terminal_probe.h"
 
 namespace {
 
@@ -63,6 +63,24 @@ const std::vector<Case> KeysOf(const std::string& term) {
       {"Ctrl-C", "\x03", {ConsoleBackend::UserBreak}},
       {"Ctrl-Z", "\x1a", {SuspendKey}},
       {"Esc alone", "\x1b", {27}},
+      // Sequences of other terminals than this one's description knows,
+      // which the game binds itself: a few of each family.
+      {"Up, as ANSI", "\x1b[A", Ext(0x48)},
+      {"End, in application mode", "\x1bOF", Ext(0x4F)},
+      {"Home, numbered 7", "\x1b[7~", Ext(0x47)},
+      {"End, numbered 4", "\x1b[4~", Ext(0x4F)},
+      {"End, numbered 8", "\x1b[8~", Ext(0x4F)},
+      {"PgUp, numbered", "\x1b[5~", Ext(0x49)},
+      {"F1, numbered", "\x1b[11~", Ext(0x3B)},
+      {"F5, numbered", "\x1b[15~", Ext(0x3F)},
+      {"F6, numbered", "\x1b[17~", Ext(0x40)},
+      {"F4, as PF4", "\x1bOS", Ext(0x3E)},
+      {"F5, the console's", "\x1b[[E", Ext(0x3F)},
+      {"keypad PgUp", "\x1bOy", Ext(0x49)},
+      {"keypad End", "\x1bOq", Ext(0x4F)},
+      {"keypad Delete", "\x1bOn", Ext(0x53)},
+      {"keypad centre, application", "\x1bOu", Ext(0x4C)},
+      {"keypad Enter", "\x1bOM", {13}},
   };
   if (linux) cases.push_back({"Shift-Tab, the console's own", "\x1b\t", Ext(0x0F)});
   if (xterm) {

@@ -19,6 +19,7 @@
 
 #include "screen/browser_keys.h"
 #include "screen/terminal.h"
+#include "screen/terminal_probe.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ InstalledInstructionsRecord InstalledInstructions;  // installed copies of the i
 WaitingNotice WaitNotice;                           // the waiting line, while it is shown
 int SignalWhileWaiting = 0;                         // a signal to end that came while a save waited
 FileFault Faults[static_cast<int>(FileStep::Count)];  // the faults a test injected, by step
-FilePath FailedFolder;                     // where the last file that could not be written lies
+FilePath FailedFolder;                       // where the last file that could not be written lies
 gid_t PlayerGroup = static_cast<gid_t>(-1);  // the real group, the player's own
 gid_t GamesGroup = static_cast<gid_t>(-1);   // the saved group; the player's own when not setgid
 int SharedFolder = -1;                       // the shared folder's descriptor, or -1

@@ -37,4 +37,3 @@ struct AudioDevice {
   unsigned Phase;
   int16_t Samples[ChunkFrames];
 };
-

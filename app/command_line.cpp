@@ -22,8 +22,6 @@
 #error "the build sets TESSARIN_SHARED_DIR to the machine's shared score folder"
 #endif
 
-bool SharedTableChosen = false;
-
 namespace {
 
 constexpr int StatusUsage = 2;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "files/high_scores.h"
 #include "files/instructions.h"
 #include "play/cursor.h"
@@ -93,6 +93,7 @@ bool AskPlayAgain() {
 
 void NewGame() {
   ClearBoardCells(0x7F);
+  Flags.QuitRequested = false;
   ResetGame();
   ShowStartScore();
   ShowStartTilesLeft();

@@ -12,5 +12,6 @@ void ConfirmNewGame();
 // "Play again? (Y/N)" at the end of a game; true unless the answer is N.
 bool AskPlayAgain();
 
-// A fresh game on the play screen already drawn; the cursor and SoundOn stay.
+// A fresh game on the play screen already drawn, QuitRequested clear; the
+// cursor and SoundOn stay.
 void NewGame();

@@ -4,14 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/flags.h"
-#include "app/program.h"
+#include "common/flags.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
 #include "screen/console.h"
 #include "screen/printable.h"
-
-char ExitNote[ExitNoteSize];
 
 namespace {
 
@@ -115,9 +112,9 @@ bool RepeatsAtStartUp(const FatalError& failure) {
 
 }  // namespace
 
-int16_t ExitHandler(FatalError ending) {
+ExitStep ExitHandler(FatalError ending) {
   for (;;) {
-    if (RepeatsAtStartUp(ending)) return EndOnStartUpFailure(ending);
+    if (RepeatsAtStartUp(ending)) return {false, EndOnStartUpFailure(ending)};
     // Steps taken disarmed: a failure here ends the program at once, with
     // its code as the exit status.
     try {
@@ -135,18 +132,17 @@ int16_t ExitHandler(FatalError ending) {
       // The score file could not be created: nothing was drawn, so the
       // player reads why on the terminal once it is restored.
       NoteCreationFailure(failure);
-      return failure.Code;
+      return {false, failure.Code};
     }
-    const int16_t previous = ending.Code;
+    if (ending.Code > 0 && !Flags.ScoresSaved) return {true, 0};
     // Armed again: a failure from here on starts the handler over.
     try {
-      if (previous > 0 && !Flags.ScoresSaved) RunGame();
       if (!Flags.ScoresSaved) {
         SaveScores();
         if (ScoreFile.SavedUnlocked) WriteLine(SavedUnlockedLine);
       }
       WriteLine("Goodbye!");
-      return 0;
+      return {false, 0};
     } catch (const FatalError& failure) {
       ending = failure;
     }
@@ -166,8 +162,4 @@ int EndOnSignal(const TerminationRequest& request) {
     }
   }
   return 128 + request.Signal;
-}
-
-void ResetExitHandler() {
-  ExitNote[0] = '\0';
 }

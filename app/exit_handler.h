@@ -3,16 +3,23 @@
 
 #include <cstdint>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 #include "screen/printable.h"
 
-// Runs at every end of the program with the error that ended it (code 0 for
-// the normal end). Recovers from a missing file and opens a new episode, as
-// it does after a user break; ends at once on a file that exists but cannot
-// be read; reports a save that failed; saves the score table once and says
-// "Goodbye!". A FatalError while it opens a new episode, saves or says
-// goodbye starts it over with the new code. Returns the exit status.
-int16_t ExitHandler(FatalError ending);
+// What follows an end of an episode: a new episode, whose end comes back
+// here, or the end of the program with its exit status.
+struct ExitStep {
+  bool NewEpisode;
+  int16_t Status;  // when the program ends
+};
+
+// Runs at every end of an episode with the error that ended it (code 0 for
+// the normal end). Recovers from a missing file and asks for a new episode,
+// as it does after a user break; ends at once on a file that exists but
+// cannot be read; reports a save that failed; saves the score table once and
+// says "Goodbye!". A FatalError while it recovers ends the program with its
+// code; one while it saves or says goodbye starts it over with the new code.
+ExitStep ExitHandler(FatalError ending);
 
 // A termination signal: the score table is saved once and the program ends
 // with no new episode. Returns the exit status, 128 + the signal's number.
@@ -24,5 +31,3 @@ int EndOnSignal(const TerminationRequest& request);
 // each byte of them as an escape.
 constexpr size_t ExitNoteSize = 2 * PrintableSize + 256;
 extern char ExitNote[ExitNoteSize];
-
-void ResetExitHandler();

@@ -2,27 +2,32 @@
 #include "app/program.h"
 
 #include <csignal>
-#include <cstring>
 
 #include "app/commands.h"
 #include "app/exit_handler.h"
-#include "app/fatal_error.h"
-#include "app/flags.h"
+#include "app/globals.h"
+#include "common/fatal_error.h"
+#include "common/flags.h"
+#include "common/globals.h"
+#include "common/random.h"
 #include "files/file_io.h"
+#include "files/globals.h"
 #include "files/high_scores.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
 #include "files/shared_table.h"
 #include "play/cursor.h"
+#include "play/globals.h"
 #include "play/layout.h"
 #include "play/placing.h"
 #include "play/play_screen.h"
 #include "rules/game_state.h"
+#include "rules/globals.h"
 #include "rules/placement.h"
+#include "screen/backend.h"
 #include "screen/console.h"
 #include "screen/drawing.h"
-
-ProgramFlags Flags;
+#include "screen/globals.h"
 
 namespace {
 
@@ -61,6 +66,23 @@ void EndOfGame() {
 
 }  // namespace
 
+FatalError RunEpisode() {
+  try {
+    RunGame();
+  } catch (const FatalError& error) {
+    return error;
+  }
+  return FatalError{0};
+}
+
+int16_t HandleEnd(FatalError ending) {
+  for (;;) {
+    const ExitStep next = ExitHandler(ending);
+    if (!next.NewEpisode) return next.Status;
+    ending = RunEpisode();
+  }
+}
+
 int ProgramEntry() {
   // A file size limit makes a save fail like any other, instead of ending
   // the game with the terminal left as the game had set it.
@@ -73,13 +95,7 @@ int ProgramEntry() {
   // FatalError, goes through the exit handler.
   int status = 0;
   try {
-    FatalError ending{0};
-    try {
-      RunGame();
-    } catch (const FatalError& error) {
-      ending = error;
-    }
-    status = ExitHandler(ending);
+    status = HandleEnd(RunEpisode());
   } catch (const TerminationRequest& request) {
     status = EndOnSignal(request);
   }
@@ -92,9 +108,11 @@ void StartUp() {
   // file again: the table in memory is the newer one.
   if (!Flags.ScoresLoaded && !TableHasNewEntries()) LoadScores();
   if (!Flags.InstructionsLoaded) LoadInstructions();
-  SeedRandom();
-  SetLayoutConstants();
+  SeedRandom(Console.Backend->ClockTicks());
+  Cursor.CursorCol = 6;  // the middle of the board
+  Cursor.CursorRow = 4;
   Flags.SoundOn = true;
+  Flags.QuitRequested = false;
   ResetGame();
   DrawPlayScreen();
 }
@@ -117,16 +135,10 @@ void RunGame() {
 }
 
 void ResetProgramState() {
-  std::memset(&Flags, 0, sizeof Flags);
-  std::memset(&Game, 0, sizeof Game);
-  std::memset(&Cursor, 0, sizeof Cursor);
-  std::memset(&Layout, 0, sizeof Layout);
-  HighScoreTable = {};
-  ScoreFile = {};
-  InstructionText = {};
-  InstalledInstructions = {};
-  SavedScreen = {};
-  ResetExitHandler();
-  ClearFileFaults();
-  StopSharingScores();
+  ResetCommonGlobals();
+  ResetRulesGlobals();
+  ResetScreenGlobals();
+  ResetPlayGlobals();
+  ResetFilesGlobals();
+  ResetAppGlobals();
 }

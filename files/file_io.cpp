@@ -1,6 +1,7 @@
 // file_io.cpp - opening and reading the data files, the error codes, and the
 // system calls under them with their fault injection
 #include "files/file_io.h"
+#include "files/globals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 #include "files/shared_table.h"
 
 namespace {
-
-FileFault Faults[static_cast<int>(FileStep::Count)];
-FilePath FailedFolder;  // where the last file that could not be written lies
 
 [[noreturn]] void Fail(const DataFile& file, int16_t code, int error = 0) {
   throw FatalError{code, file.Name, file.Reading, error};

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 
 constexpr int RecordSize = 256;
 using Record = uint8_t[RecordSize];

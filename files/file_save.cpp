@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 #include "files/file_io.h"
 #include "files/shared_table.h"
 

@@ -6,14 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/fatal_error.h"
-#include "app/flags.h"
+#include "common/fatal_error.h"
+#include "common/flags.h"
 #include "files/file_io.h"
 #include "screen/console.h"
 #include "screen/drawing.h"
-
-InstructionTextRecord InstructionText;
-InstalledInstructionsRecord InstalledInstructions;
 
 namespace {
 

@@ -8,16 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fatal_error.h"
-#include "app/flags.h"
+#include "common/fatal_error.h"
+#include "common/flags.h"
 #include "files/file_io.h"
+#include "files/globals.h"
 #include "files/shared_table.h"
 #include "screen/backend.h"
 #include "screen/console.h"
 #include "screen/shared_store.h"
-
-HighScoreTableRecord HighScoreTable;
-ScoreFileRecord ScoreFile;
 
 namespace {
 
@@ -161,15 +159,6 @@ int16_t StoreFailureCode(int error) {
 constexpr std::string_view WaitingLine = "Waiting for another game to finish saving...";
 constexpr int QuietWaitMs = 1000;  // a wait shorter than this goes unremarked
 
-// Where the waiting line stands while it is shown: at the cursor of the
-// screen the game ends on, cleared before the save.
-struct WaitingNotice {
-  bool Shown;
-  int16_t X, Y;
-};
-
-WaitingNotice Notice;
-
 // Keys typed while the save waits do nothing, but Ctrl-C gives up the save.
 void TakeKeysWhileWaiting() {
   while (KeyWaiting()) {
@@ -183,15 +172,11 @@ void TakeKeysWhileWaiting() {
   }
 }
 
-// A signal to end the game (the terminal hung up, say) that came while the
-// save waited: the save goes on, and the game ends on the signal after it.
-int SignalWhileWaiting = 0;
-
 // Called at every step of the wait for another game's save.
 void WaitForAnotherSave(int waitedMs) {
   if (!Console.IsOpen || SignalWhileWaiting != 0) return;
-  if (waitedMs >= QuietWaitMs && !Notice.Shown) {
-    Notice = {true, Console.CursorX, Console.CursorY};
+  if (waitedMs >= QuietWaitMs && !WaitNotice.Shown) {
+    WaitNotice = {true, Console.CursorX, Console.CursorY};
     WriteAtCursor(WaitingLine);
     Console.Backend->Show();
   }
@@ -209,12 +194,12 @@ struct NoticeTakenAway {
   NoticeTakenAway(const NoticeTakenAway&) = delete;
   NoticeTakenAway& operator=(const NoticeTakenAway&) = delete;
   ~NoticeTakenAway() {
-    if (!Notice.Shown) return;
-    Notice.Shown = false;
-    MoveCursor(Notice.X, Notice.Y);
+    if (!WaitNotice.Shown) return;
+    WaitNotice.Shown = false;
+    MoveCursor(WaitNotice.X, WaitNotice.Y);
     for (size_t i = 0; i < WaitingLine.size(); ++i)
       WriteAtCursor(" ");
-    MoveCursor(Notice.X, Notice.Y);
+    MoveCursor(WaitNotice.X, WaitNotice.Y);
   }
 };
 

@@ -8,13 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "files/globals.h"
 #include "files/score_file.h"
 
 namespace {
-
-gid_t PlayerGroup = static_cast<gid_t>(-1);  // the real group, the player's own
-gid_t GamesGroup = static_cast<gid_t>(-1);   // the saved group; the player's own when not setgid
-int SharedFolder = -1;                       // the shared folder's descriptor, or -1
 
 bool HoldsAGroupOfItsOwn() {
   return GamesGroup != PlayerGroup;

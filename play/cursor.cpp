@@ -6,8 +6,6 @@
 #include "rules/game_state.h"
 #include "screen/drawing.h"
 
-CursorState Cursor;
-
 namespace {
 
 // The frame's top-left corner lies on the grid lines left of and above the cell.

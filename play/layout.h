@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// StartUp sets these, in this order, each time it runs; nothing changes
-// them afterwards. x is a column 1..80, y a line 1..25.
+// The play screen stands at one place on the 80 x 25 screen, whatever the
+// window: x is a column 1..80, y a line 1..25.
 struct LayoutConstants {
   int16_t FrameX, FrameY;  // top-left corner of the main frame
   int16_t TitleAttr;
@@ -18,25 +18,42 @@ struct LayoutConstants {
   int16_t InfoX, InfoY;  // top-left corner of the info box
 };
 
-extern LayoutConstants Layout;
+// Every box is placed from the main frame's corner.
+constexpr LayoutConstants MakeLayout() {
+  LayoutConstants layout{};
+  layout.FrameX = 4;
+  layout.FrameY = 2;
+  layout.TitleAttr = 0x1F;  // white on blue
+  layout.KeysX = layout.FrameX + 3;
+  layout.KeysY = layout.FrameY + 10;
+  layout.KeysAttr = 0x3F;  // white on cyan
+  layout.ValueX = layout.FrameX + 3;
+  layout.ValueY = layout.FrameY + 6;
+  layout.ValueAttr = 0x7F;  // white on light grey
+  layout.BoardX = layout.FrameX + 21;
+  layout.BoardY = layout.FrameY + 2;
+  layout.BoardAttr = 0x7F;   // white on light grey
+  layout.CursorAttr = 0x7E;  // yellow on light grey
+  layout.InfoX = layout.FrameX + 3;
+  layout.InfoY = layout.FrameY + 2;
+  return layout;
+}
 
-// Sets the constants in their order; this also puts the board cursor on
-// column 6, row 4.
-void SetLayoutConstants();
+inline constexpr LayoutConstants Layout = MakeLayout();
 
 // Screen positions of board cell (column, row): its centre, where a tile's
 // letter stands, and the line its interior is on.
-inline int16_t CellCentreX(int16_t column) {
+constexpr int16_t CellCentreX(int16_t column) {
   return 4 * column + Layout.BoardX - 2;
 }
-inline int16_t CellCentreY(int16_t row) {
+constexpr int16_t CellCentreY(int16_t row) {
   return 2 * row + Layout.BoardY - 1;
 }
 
 // The piece slot of the info box, where the current tile is shown.
-inline int16_t PieceSlotX() {
+constexpr int16_t PieceSlotX() {
   return Layout.InfoX + 11;
 }
-inline int16_t PieceSlotY() {
+constexpr int16_t PieceSlotY() {
   return Layout.InfoY + 1;
 }

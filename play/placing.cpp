@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "play/cursor.h"
 #include "play/layout.h"
 #include "play/play_screen.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "play/layout.h"
 #include "screen/drawing.h"
 #include "screen/sound.h"

@@ -3,10 +3,7 @@
 
 #include <cmath>
 
-#include "app/flags.h"
-#include "screen/console.h"
-
-GameState Game;
+#include "common/random.h"
 
 namespace {
 
@@ -26,7 +23,6 @@ void DealCopy(Tile face) {
 }  // namespace
 
 void ResetGame() {
-  Flags.QuitRequested = false;
   Game.Piece = 1;
   Game.Score = 0;
   for (auto& column : Game.Board) {

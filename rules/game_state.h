@@ -41,8 +41,8 @@ struct GameState {
 
 extern GameState Game;  // the one game
 
-// Starts a new game in memory: empty board and history, Piece 1, Score 0,
-// QuitRequested false and a new deal. Draws nothing.
+// Starts a new game in memory: empty board and history, Piece 1, Score 0
+// and a new deal. Draws nothing.
 void ResetGame();
 
 // Empties the deck and the history and deals the 72 faces in random order.

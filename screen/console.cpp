@@ -3,14 +3,11 @@
 
 #include <cstring>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 #include "screen/backend.h"
-
-ConsoleState Console;
+#include "screen/globals.h"
 
 namespace {
-
-ConsoleBackend* ChosenBackend = nullptr;
 
 constexpr uint8_t ModeAttr = 0x07;  // light grey on black, a fresh text mode
 
@@ -45,15 +42,6 @@ void PutAtCursor(char c) {
 
 bool OnScreen(int16_t x, int16_t y) {
   return x >= 1 && x <= ScreenWidth && y >= 1 && y <= ScreenHeight;
-}
-
-uint64_t NextRandom() {
-  // splitmix64: a small, well-mixed generator whose sequence is the same on
-  // every machine, so a seeded deal can be replayed.
-  uint64_t z = (Console.RandomState += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
 }
 
 }  // namespace
@@ -180,12 +168,4 @@ void StopTone() {
 
 void Pause(int16_t ms) {
   if (ms > 0) Console.Backend->Pause(ms);
-}
-
-void SeedRandom() {
-  Console.RandomState = Console.Backend->ClockTicks();
-}
-
-double RandomReal() {
-  return static_cast<double>(NextRandom() >> 11) * 0x1.0p-53;
 }

@@ -1,5 +1,5 @@
 // console.h - the console services: the screen image, the hardware cursor,
-// keys, tones, pauses and the random source
+// keys, tones and pauses
 #pragma once
 
 #include <cstdint>
@@ -61,7 +61,6 @@ struct ConsoleState {
   ConsoleBackend* Backend;  // shows the picture and supplies keys, clock, tones
   ClickedCell Click;        // the click the last code read belongs to, if any
   bool IsOpen;
-  uint64_t RandomState;  // the random source, seeded from the clock
 };
 
 extern ConsoleState Console;  // the one console
@@ -94,5 +93,3 @@ OneKey ReadKeyAsOne();
 void StartTone(int16_t hz);
 void StopTone();
 void Pause(int16_t ms);
-void SeedRandom();
-double RandomReal();

@@ -16,8 +16,6 @@ const int16_t FrameChars[28] = {
 };
 // clang-format on
 
-TextScreen SavedScreen;
-
 namespace {
 
 // Byte offset of the cell that lies `step` cells after (x, y) in the image,

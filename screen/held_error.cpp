@@ -5,11 +5,7 @@
 
 #include <cstdio>
 
-namespace {
-
-int HeldErrorFd = -1, SavedErrorFd = -1;
-
-}  // namespace
+#include "screen/globals.h"
 
 void HoldStandardError() {
   std::FILE* held = std::tmpfile();

@@ -1,6 +1,7 @@
 // signals.cpp - signal handlers that only take notes, the wake pipe that
 // ends the key wait, and the restore a crash writes
 #include "screen/signals.h"
+#include "screen/globals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-// What the signal handlers leave for the key wait.
-volatile sig_atomic_t TerminationSignal = 0;
-volatile sig_atomic_t BreakSignalled = 0;
-volatile sig_atomic_t SuspendSignalled = 0;
-int WakePipe[2] = {-1, -1};
-
-// Written by a crash handler straight to the terminal.
-char RestoreBytes[256];
-size_t RestoreLength = 0;
-struct termios SavedModes;
-bool HaveSavedModes = false;
 
 void NoteWake() {
   if (WakePipe[1] < 0) return;
@@ -119,7 +108,7 @@ bool SuspendAllowedAtStart() {
 }
 
 void SetCrashRestore(std::string_view bytes) {
-  RestoreLength = std::min(bytes.size(), sizeof RestoreBytes);
+  RestoreLength = std::min(bytes.size(), MostRestoreBytes);
   std::memcpy(RestoreBytes, bytes.data(), RestoreLength);
 }
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 #include "screen/audio.h"
 #include "screen/console.h"
 #include "screen/frame_writer.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 #include "screen/browser_keys.h"
 #include "screen/console.h"
 #include "screen/cp437.h"

@@ -12,8 +12,10 @@
 #include <map>
 #include <sstream>
 
-#include "app/flags.h"
 #include "app/program.h"
+#include "common/flags.h"
+#include "common/random.h"
+#include "play/cursor.h"
 #include "play/layout.h"
 #include "play/play_screen.h"
 #include "rules/game_state.h"
@@ -59,8 +61,9 @@ void GameTest::TearDown() {
 
 void GameTest::StartPlayScreen(uint64_t clock) {
   Keys.Clock = clock;
-  SeedRandom();
-  SetLayoutConstants();
+  SeedRandom(clock);
+  Cursor.CursorCol = 6;
+  Cursor.CursorRow = 4;
   Flags.SoundOn = true;
   ResetGame();
   DrawPlayScreen();

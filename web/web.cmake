@@ -8,7 +8,7 @@
 # The game's own code is everything but the terminal's entry, the terminal
 # and its sound device.
 file(GLOB web_core_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/files/*.cpp ${CMAKE_SOURCE_DIR}/play/*.cpp
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/common/*.cpp ${CMAKE_SOURCE_DIR}/files/*.cpp ${CMAKE_SOURCE_DIR}/play/*.cpp
   ${CMAKE_SOURCE_DIR}/rules/*.cpp ${CMAKE_SOURCE_DIR}/screen/*.cpp)
 list(FILTER web_core_sources EXCLUDE REGEX
   "/(app/main|app/command_line|screen/terminal[a-z_]*|screen/audio|screen/memory_backend)\\.cpp$")

@@ -2,7 +2,7 @@
 #include "app/commands.h"
 #include "play/sound_switch.h"
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
 #include "play/cursor.h"

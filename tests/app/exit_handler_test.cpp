@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/flags.h"
 #include "app/program.h"
+#include "common/flags.h"
 #include "files/file_io.h"
 #include "files/instructions.h"
 #include "files/score_file.h"
@@ -296,7 +296,7 @@ TEST_F(Ending, UserBreakStartsANewEpisodeAndKeepsANewHighScore) {
   Keys.TypeExtended(0x40);  // F6
   Keys.Type({'x'});
   Quit();
-  EXPECT_EQ(ExitHandler(FatalError{255}), 0);
+  EXPECT_EQ(HandleEnd(FatalError{255}), 0);
   EXPECT_EQ(HighScoreTable.Entries[1].Name.View(), "Ida");
   const std::string file = ReadFileBytes(ScoreFileName);
   EXPECT_EQ(file.substr(0, 4),

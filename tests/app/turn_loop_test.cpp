@@ -1,8 +1,9 @@
 // turn_loop_test.cpp - one pass a key, the end of a game and the end of an episode
 #include <vector>
 
-#include "app/flags.h"
 #include "app/program.h"
+#include "common/flags.h"
+#include "common/random.h"
 #include "files/score_file.h"
 #include "play/cursor.h"
 #include "play/layout.h"
@@ -236,7 +237,7 @@ TEST_F(TurnLoop, EachEpisodeDealsFromTheClock) {
     };
     Keys.Type({27, 'y'});
     RunGame();
-    SeedRandom();
+    SeedRandom(Keys.Clock);
     ResetGame();
     EXPECT_EQ(dealt, std::vector<Tile>(std::begin(Game.Deck), std::end(Game.Deck)));
   }

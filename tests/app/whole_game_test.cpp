@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "app/flags.h"
 #include "app/program.h"
+#include "common/flags.h"
 #include "files/score_file.h"
 #include "kit/walk.h"
 #include "play/cursor.h"

@@ -17,8 +17,8 @@
 #include <fstream>
 
 #include "app/exit_handler.h"
-#include "app/fatal_error.h"
 #include "app/program.h"
+#include "common/fatal_error.h"
 #include "files/file_io.h"
 #include "files/high_scores.h"
 #include "files/score_file.h"
@@ -676,7 +676,7 @@ int EndGameWithAnEntry(const fs::path& folder, const std::function<void(MemoryBa
   RecordHighScore();
   ClearScreen();
   before(keys);
-  const int status = ExitHandler(FatalError{0});
+  const int status = HandleEnd(FatalError{0});
   for (int i = 0; i < Console.Closing.Count; ++i)
     std::printf("%s\n", Console.Closing.Text[i]);
   const uint8_t* shown = keys.Shown.Bytes;

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "app/fatal_error.h"
-#include "app/flags.h"
+#include "common/fatal_error.h"
+#include "common/flags.h"
 #include "files/file_io.h"
 #include "screen/console.h"
 #include "test_support.h"

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/fatal_error.h"
-#include "app/flags.h"
+#include "common/fatal_error.h"
+#include "common/flags.h"
 #include "files/file_io.h"
 #include "files/high_scores.h"
 #include "rules/game_state.h"

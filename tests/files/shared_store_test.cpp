@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <deque>
 
-#include "app/fatal_error.h"
-#include "app/flags.h"
+#include "common/fatal_error.h"
+#include "common/flags.h"
 #include "files/file_io.h"
 #include "files/high_scores.h"
 #include "files/score_file.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/fatal_error.h"
+#include "common/fatal_error.h"
 #include "files/score_file.h"
 #include "test_support.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "app/fatal_error.h"
 #include "app/program.h"
+#include "common/fatal_error.h"
 #include "files/high_scores.h"
 #include "files/instructions.h"
 #include "files/score_file.h"

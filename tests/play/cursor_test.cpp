@@ -1,8 +1,8 @@
 // cursor_test.cpp - the board cursor's keys, its frame over the grid, and the hints
 #include "play/cursor.h"
 
-#include "app/flags.h"
 #include "app/program.h"
+#include "common/flags.h"
 #include "play/layout.h"
 #include "rules/game_state.h"
 #include "screen/drawing.h"

@@ -1,7 +1,7 @@
 // placing_test.cpp - placing a tile and taking it back, as the player sees them
 #include "play/placing.h"
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "play/cursor.h"
 #include "play/layout.h"
 #include "play/play_screen.h"

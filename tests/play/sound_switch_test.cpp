@@ -1,7 +1,7 @@
 // sound_switch_test.cpp - F2 and its key label
 #include "play/sound_switch.h"
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "screen/sound.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "app/flags.h"
+#include "common/random.h"
 #include "rules/placement.h"
 #include "test_support.h"
 
@@ -20,16 +20,14 @@ std::map<std::pair<int, int>, int> CountFaces() {
 
 TEST_F(GameStateTest, ResetGivesAnEmptyBoardAndAFullDealOfPairs) {
   Keys.Clock = 7;
-  SeedRandom();
+  SeedRandom(Keys.Clock);
   Game.Board[0][0] = {3, 3};  // leftovers of an earlier game, even in the ring
   Game.Board[5][5] = {2, 2};
   Game.Piece = 40;
   Game.Score = 99;
-  Flags.QuitRequested = true;
   ResetGame();
   EXPECT_EQ(Game.Piece, 1);
   EXPECT_EQ(Game.Score, 0);
-  EXPECT_FALSE(Flags.QuitRequested);
   for (auto& column : Game.Board) {
     for (const Tile& cell : column)
       EXPECT_EQ(cell, NoTile);
@@ -48,20 +46,20 @@ TEST_F(GameStateTest, ResetGivesAnEmptyBoardAndAFullDealOfPairs) {
 
 TEST_F(GameStateTest, TwoGamesInARowAreDealtDifferentlyAndASeedReplaysADeal) {
   Keys.Clock = 1234;
-  SeedRandom();
+  SeedRandom(Keys.Clock);
   ResetGame();
   Tile first[TileCount + 1];
   std::copy(std::begin(Game.Deck), std::end(Game.Deck), first);
   ResetGame();
   EXPECT_FALSE(std::equal(std::begin(first), std::end(first), std::begin(Game.Deck)));
-  SeedRandom();
+  SeedRandom(Keys.Clock);
   ResetGame();
   EXPECT_TRUE(std::equal(std::begin(first), std::end(first), std::begin(Game.Deck)));
 }
 
 TEST_F(GameStateTest, DealClearsTheHistoryButNotTheScoresBefore) {
   Keys.Clock = 5;
-  SeedRandom();
+  SeedRandom(Keys.Clock);
   Game.History.PlacedTile[9] = {1, 1};
   Game.History.PlacedColumn[9] = 4;
   Game.History.PlacedRow[9] = 2;

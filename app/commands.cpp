@@ -39,18 +39,18 @@ bool Ask(const Question& q) {
   DrawWindow(q.X1, q.Y1, q.X2, q.Y2, q.Fg, q.Bg, 4);
   WriteText(q.TextX, q.TextY, static_cast<int16_t>(q.Fg + 16 * q.Bg), q.Text);
   if (q.Chimes) PlayCue(Chime);
+  KeyCode answer = 0;
   do {
-    Cursor.LastKey = UpperCase(ReadKeyCode());
-  } while (Cursor.LastKey != 'Y' && Cursor.LastKey != 'N');
-  const bool yes = Cursor.LastKey == 'Y';
+    answer = UpperCase(ReadKeyCode());
+  } while (answer != 'Y' && answer != 'N');
   RestoreScreen();
-  return yes;
+  return answer == 'Y';
 }
 
 }  // namespace
 
-void RunCommand() {
-  switch (Cursor.LastKey) {
+void RunCommand(KeyCode key) {
+  switch (key) {
     case Key::F1:
       ShowInstructions();
       break;
@@ -72,6 +72,7 @@ void RunCommand() {
       ShowHighScores();
       break;
     case Key::F7:
+    case Key::Esc:
       Flags.QuitRequested = true;
       break;
     default:

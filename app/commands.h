@@ -1,9 +1,12 @@
 // commands.h - the command keys, the yes/no questions and a new game
 #pragma once
 
-// Acts on LastKey when it is one of the seven command codes (F1..F7, or the
-// typed characters ";" to "A" with the same codes); ignores any other code.
-void RunCommand();
+#include "screen/console.h"
+
+// Acts on the key when it is one of the seven command codes (F1..F7, or the
+// typed characters ";" to "A" with the same codes) or Esc, which quits as
+// F7 does; ignores any other code.
+void RunCommand(KeyCode key);
 
 // "Are you sure? (Y/N)" after F7 or Esc; N clears QuitRequested.
 void ConfirmQuit();

@@ -36,10 +36,10 @@ bool GameGoesOn() {
 }
 
 void PlayOneTurn() {
-  DrawTile(PieceSlotX(), PieceSlotY(), Game.Piece);
-  SelectCell();
-  if (Cursor.PlaceRequested && Game.Piece < AllPlaced) PlaceTile();
-  RunCommand();
+  DrawTile(PieceSlotX(), PieceSlotY(), Game.Deck[Game.Piece]);
+  const CellChoice choice = SelectCell();
+  if (choice.PlaceRequested && Game.Piece < AllPlaced) PlaceTile();
+  RunCommand(choice.Key);
   if (Flags.QuitRequested) ConfirmQuit();
 }
 
@@ -48,13 +48,13 @@ void EndOfGame() {
   if (allPlaced) {
     WriteText(Layout.InfoX + 10, Layout.InfoY + 1, 0x70, "Out");
   } else {
-    DrawTile(PieceSlotX(), PieceSlotY(), Game.Piece);
+    DrawTile(PieceSlotX(), PieceSlotY(), Game.Deck[Game.Piece]);
   }
   SaveScreen();
   DrawWindow(30, 7, 49, 13, 15, 4, 4);
   WriteText(35, 9, 0x4F, "Game Over!");
   WriteText(33, 11, 0x4F, allPlaced ? "No more tiles." : "No more moves.");
-  Cursor.LastKey = ReadKeyCode();
+  ReadKeyCode();  // any key closes the box
   RestoreScreen();
   RecordHighScore();
   if (AskPlayAgain()) {

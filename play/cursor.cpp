@@ -32,20 +32,18 @@ int16_t Wrap(int16_t value, int16_t most) {
   return value;
 }
 
-// A click on a board cell moves the cursor there; a click on the cell the
-// cursor stands on asks to place the tile, as Enter does.
-void FollowClick(int16_t& dc, int16_t& dr) {
-  const int16_t dx = Console.Click.X - (Layout.BoardX + 1);
-  const int16_t dy = Console.Click.Y - (Layout.BoardY + 1);
-  if (dx < 0 || dy < 0 || dy % 2 != 0 || dx % 4 == 3) return;
+struct BoardCell {
+  int16_t Column, Row;  // 0, 0 for none
+};
+
+// The board cell a click's screen cell lies in; none on the grid's lines.
+BoardCell BoardCellAt(const ClickedCell& click) {
+  const int16_t dx = click.X - (Layout.BoardX + 1);
+  const int16_t dy = click.Y - (Layout.BoardY + 1);
+  if (dx < 0 || dy < 0 || dy % 2 != 0 || dx % 4 == 3) return {0, 0};
   const int16_t column = dx / 4 + 1, row = dy / 2 + 1;
-  if (column > BoardColumns || row > BoardRows) return;
-  if (column == Cursor.CursorCol && row == Cursor.CursorRow) {
-    Cursor.LastKey = Key::Enter;
-    return;
-  }
-  dc = column - Cursor.CursorCol;
-  dr = row - Cursor.CursorRow;
+  if (column > BoardColumns || row > BoardRows) return {0, 0};
+  return {column, row};
 }
 
 }  // namespace
@@ -86,30 +84,35 @@ void DrawCursor(int16_t column, int16_t row, int16_t attribute) {
   PutCell(x0 + 4, y0 + 2, 0xBC, attribute);        // ╝
 }
 
-void SelectCell() {
-  Cursor.PlaceRequested = false;
+CellChoice SelectCell() {
   SaveUnderCursor(Cursor.CursorCol, Cursor.CursorRow);
   DrawCursor(Cursor.CursorCol, Cursor.CursorRow, Layout.CursorAttr);
   const OneKey key = ReadKeyAsOne();
-  Cursor.LastKey = key.Code;
-  // A click acts only as the pair it arrives as: a click code left over
-  // from a click that closed a window, or typed as a character, is no click.
-  const bool clicked = key.Extended && Console.Click.Valid;
+  KeyCode code = key.Code;
   int16_t dc = 0, dr = 0;
-  if (Cursor.LastKey == Key::Esc) Cursor.LastKey = Key::F7;
   for (const Step& step : MovementKeys) {
-    if (step.Code == Cursor.LastKey) {
+    if (step.Code == code) {
       dc = step.Dc;
       dr = step.Dr;
     }
   }
-  if (clicked) {
-    const KeyCode label = KeyBoxLabelAt(Console.Click.X, Console.Click.Y);
-    if (label != 0) Cursor.LastKey = label;
-    FollowClick(dc, dr);
+  if (key.Click.Valid) {
+    const KeyCode label = KeyBoxLabelAt(key.Click.X, key.Click.Y);
+    if (label != 0) code = label;
+    // A click on a board cell moves the cursor there; a click on the cell
+    // the cursor stands on asks to place the tile, as Enter does.
+    const BoardCell clicked = BoardCellAt(key.Click);
+    if (clicked.Column != 0) {
+      if (clicked.Column == Cursor.CursorCol && clicked.Row == Cursor.CursorRow) {
+        code = Key::Enter;
+      } else {
+        dc = static_cast<int16_t>(clicked.Column - Cursor.CursorCol);
+        dr = static_cast<int16_t>(clicked.Row - Cursor.CursorRow);
+      }
+    }
   }
   RestoreUnderCursor(Cursor.CursorCol, Cursor.CursorRow);
   Cursor.CursorCol = Wrap(static_cast<int16_t>(Cursor.CursorCol + dc), BoardColumns);
   Cursor.CursorRow = Wrap(static_cast<int16_t>(Cursor.CursorRow + dr), BoardRows);
-  Cursor.PlaceRequested = Cursor.LastKey == Key::Enter || Cursor.LastKey == Key::Space;
+  return {code, code == Key::Enter || code == Key::Space};
 }

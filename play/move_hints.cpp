@@ -20,6 +20,6 @@ void ShowMoves(int16_t tileNumber) {
     }
   };
   markNoted(0xFE, 0xFF);  // ■, blinking white on light grey
-  Cursor.LastKey = ReadKeyCode();
+  ReadKeyCode();
   markNoted(' ', 0x7F);
 }

@@ -15,16 +15,14 @@
 void PlaceTile() {
   const int16_t column = Cursor.CursorCol;
   const int16_t row = Cursor.CursorRow;
-  const int16_t piece = Game.Piece;
-  if (!IsLegalPlacement(column, row, piece)) {
+  if (!IsLegalPlacement(column, row, Game.Piece)) {
     if (Flags.SoundOn) PlayCue(Buzz);
     return;
   }
-  PutTileOnBoard(column, row);
+  const Tile placed = RecordPlacement(column, row);
   ShowScore();
-  DrawTile(CellCentreX(column), CellCentreY(row), piece);
+  DrawTile(CellCentreX(column), CellCentreY(row), placed);
   if (Flags.SoundOn) PlayCue(Chime);
-  RecordPlacement(column, row);
   ShowTilesLeft();
 }
 
@@ -33,7 +31,7 @@ void TakeBack() {
   if (piece == 0) return;
   const int16_t column = Game.History.PlacedColumn[piece];
   const int16_t row = Game.History.PlacedRow[piece];
-  DrawTile(PieceSlotX(), PieceSlotY(), piece);
+  DrawTile(PieceSlotX(), PieceSlotY(), Game.Deck[piece]);
   FillRun(CellCentreX(column) - 1, CellCentreY(row), 3, ' ', 1, 0x7F);
   ShowTilesLeft();
   ShowScore();

@@ -89,8 +89,7 @@ void DrawGrid(int16_t x, int16_t y, int16_t attr) {
   FillRun(x + 49, y + 1, 17, ' ', 0, 0x00);
 }
 
-void DrawTile(int16_t x, int16_t y, int16_t n) {
-  const Tile tile = Game.Deck[n];
+void DrawTile(int16_t x, int16_t y, Tile tile) {
   PutCell(x - 1, y, BlockChar, tile.Colour + 8);
   PutCell(x, y, 'A' + tile.Symbol - 1, tile.Colour * 16 + 15);
   PutCell(x + 1, y, BlockChar, tile.Colour + 8);

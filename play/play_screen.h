@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "rules/game_state.h"
 #include "screen/console.h"
 
 // Switches to the colour text mode and draws the whole play screen, the
@@ -10,8 +11,8 @@
 void DrawPlayScreen();
 // The 12 x 8 board grid with its shadow, top-left corner at (x, y).
 void DrawGrid(int16_t x, int16_t y, int16_t attr);
-// The glyph of Deck entry n, as it stands, centred on (x, y).
-void DrawTile(int16_t x, int16_t y, int16_t n);
+// The glyph of the tile, centred on (x, y).
+void DrawTile(int16_t x, int16_t y, Tile tile);
 // Blanks the interior of all 96 board cells; the grid lines stay.
 void ClearBoardCells(int16_t attr);
 void ShowScore();

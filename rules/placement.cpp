@@ -63,20 +63,18 @@ void ScorePlacement(int16_t column, int16_t row, int16_t tileNumber) {
   Game.Score = static_cast<int16_t>(Game.Score + PlacementGain(column, row, tileNumber));
 }
 
-void PutTileOnBoard(int16_t column, int16_t row) {
+Tile RecordPlacement(int16_t column, int16_t row) {
   const int16_t piece = Game.Piece;
-  Game.Board[column][row] = Game.Deck[piece];
+  const Tile tile = Game.Deck[piece];
+  Game.Board[column][row] = tile;
   Game.History.ScoreBefore[piece] = Game.Score;
   ScorePlacement(column, row, piece);
-}
-
-void RecordPlacement(int16_t column, int16_t row) {
-  const int16_t piece = Game.Piece;
-  Game.History.PlacedTile[piece] = Game.Deck[piece];
+  Game.History.PlacedTile[piece] = tile;
   Game.History.PlacedColumn[piece] = column;
   Game.History.PlacedRow[piece] = row;
   Game.Deck[piece] = NoTile;
   Game.Piece = static_cast<int16_t>(piece + 1);
+  return tile;
 }
 
 int16_t UndoLatestPlacement() {

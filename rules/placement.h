@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "rules/game_state.h"
+
 // A tile may go on an empty cell whose occupied neighbours (left, right,
 // above, below) each share its symbol or its colour. Reads the state only.
 bool IsLegalPlacement(int16_t column, int16_t row, int16_t tileNumber);
@@ -18,14 +20,11 @@ int16_t PlacementGain(int16_t column, int16_t row, int16_t tileNumber);
 // Adds the gain to Score. Draws nothing: placing a tile shows the score.
 void ScorePlacement(int16_t column, int16_t row, int16_t tileNumber);
 
-// A placement's changes to the game come in two steps, so that the tile can
-// be drawn and its cue played between them, while its Deck entry still
-// holds it. Both take the cell tile Piece goes on, which the rule allows.
-// The first puts the tile on the board, keeps the score before the move and
-// adds the gain; the second writes the move into the history, empties its
-// Deck entry and makes the next tile current.
-void PutTileOnBoard(int16_t column, int16_t row);
-void RecordPlacement(int16_t column, int16_t row);
+// Makes the move of tile Piece to (column, row), a cell the rule allows: the
+// tile goes on the board and into the history with the score before the
+// move, the gain is added, its Deck entry empties and the next tile becomes
+// current. Returns the tile placed. Draws nothing.
+Tile RecordPlacement(int16_t column, int16_t row);
 
 // Undoes the latest placement of the game in the state: the cell empties,
 // the tile goes back into the Deck and becomes current, and the score is

@@ -18,11 +18,16 @@ class ConsoleBackend {
   static constexpr int EndGame = -2;
   // ReadKey's answer for the second code of a mouse click on screen cell
   // (x, y), 1-based, 0 for a place off the screen: the game reads
-  // ClickScanCode and finds the cell in Console.Click.
+  // ClickScanCode, and ReadKeyAsOne the cell that ClickedAt gives back.
   static constexpr int ClickOn(int x, int y) {
     return ClickMark | (OnScreen(y, ScreenHeight) << 8) | OnScreen(x, ScreenWidth);
   }
   static constexpr bool IsClick(int key) { return key >= 0 && (key & ClickMark) != 0; }
+  // The cell of a ClickOn answer; not Valid for any other answer.
+  static constexpr ClickedCell ClickedAt(int key) {
+    if (!IsClick(key)) return {false, 0, 0};
+    return {true, static_cast<int16_t>(key & 0xFF), static_cast<int16_t>((key >> 8) & 0xFF)};
+  }
 
   virtual ~ConsoleBackend() = default;
   virtual void Open() {}

@@ -44,6 +44,21 @@ bool OnScreen(int16_t x, int16_t y) {
   return x >= 1 && x <= ScreenWidth && y >= 1 && y <= ScreenHeight;
 }
 
+// Shows the picture and waits for the backend's next answer: a code, or a
+// click's second code. The answers that are no key end the wait as the
+// player asked: a user break, or the end of the game.
+int ReadBackendCode() {
+  Console.Backend->Show();
+  const int key = Console.Backend->ReadKey();
+  if (key == ConsoleBackend::UserBreak) throw FatalError{ErrorCode::UserBreak};
+  if (key == ConsoleBackend::EndGame) throw QuitRequest{};
+  return key;
+}
+
+KeyCode CodeOf(int key) {
+  return ConsoleBackend::IsClick(key) ? ClickScanCode : static_cast<KeyCode>(key);
+}
+
 }  // namespace
 
 void UseBackend(ConsoleBackend* backend) {
@@ -134,17 +149,7 @@ void WriteLine(std::string_view text) {
 }
 
 KeyCode ReadKeyCode() {
-  Console.Backend->Show();
-  const int key = Console.Backend->ReadKey();
-  if (key == ConsoleBackend::UserBreak) throw FatalError{ErrorCode::UserBreak};
-  if (key == ConsoleBackend::EndGame) throw QuitRequest{};
-  Console.Click = {false, 0, 0};
-  if (ConsoleBackend::IsClick(key)) {
-    Console.Click = {true, static_cast<int16_t>(key & 0xFF),
-                     static_cast<int16_t>((key >> 8) & 0xFF)};
-    return ClickScanCode;
-  }
-  return static_cast<KeyCode>(key);
+  return CodeOf(ReadBackendCode());
 }
 
 bool KeyWaiting() {
@@ -153,8 +158,11 @@ bool KeyWaiting() {
 
 OneKey ReadKeyAsOne() {
   const KeyCode first = ReadKeyCode();
-  if (!KeyWaiting()) return {first, false};
-  return {ReadKeyCode(), first == 0};
+  if (!KeyWaiting()) return {first, false, {false, 0, 0}};
+  const int second = ReadBackendCode();
+  const bool extended = first == 0;
+  return {CodeOf(second), extended,
+          extended ? ConsoleBackend::ClickedAt(second) : ClickedCell{false, 0, 0}};
 }
 
 void StartTone(int16_t hz) {

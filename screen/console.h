@@ -32,12 +32,12 @@ constexpr KeyCode Backspace = 8, Enter = 13, Esc = 27, Space = 32;
 constexpr KeyCode F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41;
 constexpr KeyCode Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D;
 constexpr KeyCode End = 0x4F, Down = 0x50, PgDn = 0x51;
-constexpr KeyCode Click = ClickScanCode;  // a mouse click, its cell in Console.Click
+constexpr KeyCode Click = ClickScanCode;  // a mouse click, its cell in OneKey's Click
 }  // namespace Key
 
-// The screen cell (1-based; 0 off the screen) of a click whose second code
-// ReadKeyCode returned last. Valid is false after every other code, so a
-// typed character with the click's code is never taken for a click.
+// The screen cell (1-based; 0 off the screen) a click was made on. Valid is
+// false for every other key, so a typed character with the click's code is
+// never taken for a click.
 struct ClickedCell {
   bool Valid;
   int16_t X, Y;
@@ -59,7 +59,6 @@ struct ConsoleState {
   int16_t CursorFirstLine, CursorLastLine;  // its shape, in scan lines 0..7
   ClosingLines Closing;
   ConsoleBackend* Backend;  // shows the picture and supplies keys, clock, tones
-  ClickedCell Click;        // the click the last code read belongs to, if any
   bool IsOpen;
 };
 
@@ -78,15 +77,19 @@ void ScrollRegion(bool up, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8
 void SetOutputColour(int16_t colour);
 void WriteAtCursor(std::string_view text);
 void WriteLine(std::string_view text);
+// Waits for one code; a click's second code is ClickScanCode, its cell dropped.
 KeyCode ReadKeyCode();
 bool KeyWaiting();
 
 // One key as the board cursor and the instruction viewer take it: a code,
 // and when another code is already waiting, that one too, which is then the
-// key. An extended key thus counts by its scan code.
+// key. An extended key thus counts by its scan code. A click counts only as
+// the pair it arrives as, 0 and then the click's code: one left over from a
+// click that closed a window, or typed as a character, is no click.
 struct OneKey {
-  KeyCode Code;   // the code read last
-  bool Extended;  // two codes were read and the first was 0
+  KeyCode Code;       // the code read last
+  bool Extended;      // two codes were read and the first was 0
+  ClickedCell Click;  // the cell, when the key is a click
 };
 OneKey ReadKeyAsOne();
 

@@ -58,6 +58,7 @@ TEST_F(Commands, EachCodeRunsItsCommandWhateverKeyGaveIt) {
       {'@', {'x'}, "High Scores"},
       {0x41, {}, ""},
       {'A', {}, ""},
+      {27, {}, ""},  // Esc quits as F7 does
       {'B', {}, ""},
       {0x3A, {}, ""},
       {13, {}, ""},
@@ -75,26 +76,22 @@ TEST_F(Commands, EachCodeRunsItsCommandWhateverKeyGaveIt) {
     for (int key : c.Answer)
       Keys.Type({key});
     const TextScreen before = Console.Screen;
-    Cursor.LastKey = c.Code;
-    RunCommand();
+    RunCommand(c.Code);
     EXPECT_EQ(seen, c.Window);
-    EXPECT_EQ(Flags.QuitRequested, c.Code == 0x41);
+    EXPECT_EQ(Flags.QuitRequested, c.Code == 0x41 || c.Code == 27);
     EXPECT_TRUE(SameScreen(before));
     EXPECT_EQ(Keys.KeysLeft(), 0u);
   }
 }
 
 TEST_F(Commands, SoundAndTakebackKeys) {
-  Cursor.LastKey = '<';
-  RunCommand();
+  RunCommand('<');
   EXPECT_FALSE(Flags.SoundOn);
-  Cursor.LastKey = 0x3C;
-  RunCommand();
+  RunCommand(0x3C);
   EXPECT_TRUE(Flags.SoundOn);
   PlaceTile();
   ASSERT_EQ(Game.Piece, 2);
-  Cursor.LastKey = '=';
-  RunCommand();
+  RunCommand('=');
   EXPECT_EQ(Game.Piece, 1);
 }
 
@@ -120,7 +117,6 @@ TEST_F(Commands, QuestionsTakeYAndNInEitherCaseAndNothingElse) {
     Keys.Tones.clear();
     ConfirmQuit();
     EXPECT_EQ(Flags.QuitRequested, c.Yes);
-    EXPECT_EQ(Cursor.LastKey, c.Yes ? 'Y' : 'N');
     EXPECT_EQ(Keys.Tones, TonesOf({Chime}));  // one chime, and only one
     for (int code : c.Codes)
       Keys.Type({code});
@@ -182,13 +178,11 @@ TEST_F(Commands, NewGameAnsweredNoChangesNothingAndYesDealsAfresh) {
   Keys.Type({'n'});
   const GameState before = Game;
   const TextScreen screen = Console.Screen;
-  Cursor.LastKey = 0x3F;
-  RunCommand();
+  RunCommand(0x3F);
   EXPECT_EQ(0, memcmp(&before, &Game, sizeof Game));
   EXPECT_TRUE(SameScreen(screen));
   Keys.Type({'y'});
-  Cursor.LastKey = '?';
-  RunCommand();
+  RunCommand('?');
   EXPECT_EQ(Game.Piece, 1);
   EXPECT_EQ(Game.Score, 0);
   EXPECT_EQ(Game.Board[6][4], NoTile);

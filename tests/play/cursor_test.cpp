@@ -16,10 +16,10 @@ class BoardCursor : public GameTest {
     GameTest::SetUp();
     StartPlayScreen();
   }
-  void MoveFrom(int16_t column, int16_t row) {
+  CellChoice MoveFrom(int16_t column, int16_t row) {
     Cursor.CursorCol = column;
     Cursor.CursorRow = row;
-    SelectCell();
+    return SelectCell();
   }
 };
 
@@ -47,30 +47,28 @@ TEST_F(BoardCursor, KeysMoveAndWrapEachAxisOnItsOwn) {
     } else {
       Keys.Type({c.Code});
     }
-    MoveFrom(c.FromCol, c.FromRow);
+    const CellChoice choice = MoveFrom(c.FromCol, c.FromRow);
     EXPECT_EQ(Cursor.CursorCol, c.ToCol);
     EXPECT_EQ(Cursor.CursorRow, c.ToRow);
-    EXPECT_EQ(Cursor.LastKey, c.Code);
-    EXPECT_FALSE(Cursor.PlaceRequested);
+    EXPECT_EQ(choice.Key, c.Code);
+    EXPECT_FALSE(choice.PlaceRequested);
     EXPECT_FALSE(Keys.KeyWaiting());
   }
 }
 
 TEST_F(BoardCursor, EnterSpaceAndEscAreTakenAsTheyArrive) {
   Keys.Type({13, 32, 27});
-  MoveFrom(4, 4);
-  EXPECT_TRUE(Cursor.PlaceRequested);
-  MoveFrom(4, 4);
-  EXPECT_TRUE(Cursor.PlaceRequested);
-  EXPECT_EQ(Cursor.LastKey, ' ');
-  MoveFrom(4, 4);
-  EXPECT_FALSE(Cursor.PlaceRequested);
-  EXPECT_EQ(Cursor.LastKey, Key::F7);  // Esc acts as F7
+  EXPECT_TRUE(MoveFrom(4, 4).PlaceRequested);
+  const CellChoice space = MoveFrom(4, 4);
+  EXPECT_TRUE(space.PlaceRequested);
+  EXPECT_EQ(space.Key, ' ');
+  const CellChoice esc = MoveFrom(4, 4);
+  EXPECT_FALSE(esc.PlaceRequested);
+  EXPECT_EQ(esc.Key, Key::Esc);  // for the command table, which quits on it
   EXPECT_EQ(Cursor.CursorCol, 4);
   // Of two keys typed ahead the first is dropped.
   Keys.TypeAhead({13, 'P'});
-  MoveFrom(4, 4);
-  EXPECT_FALSE(Cursor.PlaceRequested);
+  EXPECT_FALSE(MoveFrom(4, 4).PlaceRequested);
   EXPECT_EQ(Cursor.CursorRow, 5);
 }
 
@@ -142,25 +140,22 @@ int ClickY(int row) {
 
 TEST_F(BoardCursor, AClickMovesTheFrameAndASecondOnePlaces) {
   Keys.Click(ClickX(9), ClickY(2));
-  MoveFrom(6, 4);
+  EXPECT_FALSE(MoveFrom(6, 4).PlaceRequested);
   EXPECT_EQ(Cursor.CursorCol, 9);
   EXPECT_EQ(Cursor.CursorRow, 2);
-  EXPECT_FALSE(Cursor.PlaceRequested);
   Keys.Click(ClickX(9) - 1, ClickY(2));  // anywhere inside the same cell
-  SelectCell();
-  EXPECT_TRUE(Cursor.PlaceRequested);
+  EXPECT_TRUE(SelectCell().PlaceRequested);
   for (const auto& [x, y] : {std::pair{ClickX(9) + 2, ClickY(2)}, {ClickX(9), ClickY(2) + 1}}) {
     SCOPED_TRACE(testing::Message() << "a click on the grid line at " << x << ", " << y);
     Keys.Click(x, y);
-    SelectCell();
-    EXPECT_FALSE(Cursor.PlaceRequested);
+    EXPECT_FALSE(SelectCell().PlaceRequested);
     EXPECT_EQ(Cursor.CursorCol, 9);
     EXPECT_EQ(Cursor.CursorRow, 2);
   }
 }
 
 TEST_F(BoardCursor, AClickOnAKeyLabelIsThatKeyAndBesideItNothing) {
-  const int16_t x = Layout.KeysX + 1, y = Layout.KeysY;
+  const int x = Layout.KeysX + 1, y = Layout.KeysY;
   struct Case {
     int X, Y;
     KeyCode Code;  // the key it acts as, or 0 for none
@@ -175,13 +170,13 @@ TEST_F(BoardCursor, AClickOnAKeyLabelIsThatKeyAndBesideItNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "click on " << c.X << "," << c.Y);
     Keys.Click(c.X, c.Y);
-    MoveFrom(6, 4);
+    const CellChoice choice = MoveFrom(6, 4);
     if (c.Code != 0) {
-      EXPECT_EQ(Cursor.LastKey, c.Code);
+      EXPECT_EQ(choice.Key, c.Code);
     } else {
-      EXPECT_EQ(Cursor.LastKey, ClickScanCode);
+      EXPECT_EQ(choice.Key, ClickScanCode);
     }
-    EXPECT_FALSE(Cursor.PlaceRequested);
+    EXPECT_FALSE(choice.PlaceRequested);
     EXPECT_EQ(Cursor.CursorCol, 6);
     EXPECT_EQ(Cursor.CursorRow, 4);
   }
@@ -218,12 +213,10 @@ TEST_F(BoardCursor, OnlyAClickArrivingAsItsPairActs) {
     SCOPED_TRACE(c.What);
     // A click on the cursor's own cell before: the cell a stray code would hit.
     Keys.Click(ClickX(6), ClickY(4));
-    MoveFrom(6, 4);
-    ASSERT_TRUE(Cursor.PlaceRequested);
+    ASSERT_TRUE(MoveFrom(6, 4).PlaceRequested);
     c.Script(Keys);
     while (Keys.KeysLeft() > 0) {
-      SelectCell();
-      EXPECT_FALSE(Cursor.PlaceRequested);
+      EXPECT_FALSE(SelectCell().PlaceRequested);
       EXPECT_EQ(Cursor.CursorCol, 6);
       EXPECT_EQ(Cursor.CursorRow, 4);
     }

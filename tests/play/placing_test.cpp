@@ -72,7 +72,7 @@ TEST_F(Placing, TakeBackRestoresBoardDeckScoreAndScreen) {
   Game.Deck[2] = {1, 2};
   PlaceTile();  // (6, 4)
   Cursor.CursorCol = 7;
-  DrawTile(PieceSlotX(), PieceSlotY(), 2);  // as the turn loop shows tile 2
+  DrawTile(PieceSlotX(), PieceSlotY(), Game.Deck[2]);  // as the turn loop shows tile 2
   const GameState before = Game;
   const TextScreen screen = Console.Screen;
   PlaceTile();

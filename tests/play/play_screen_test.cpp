@@ -19,16 +19,14 @@ TEST_F(PlayScreen, DrawnScreenMatchesTheLayoutCellForCell) {
 
 TEST_F(PlayScreen, TileGlyphIsALetterBetweenTwoBrightBlocks) {
   StartPlayScreen();
-  Game.Deck[5] = {3, 4};
-  DrawTile(CellCentreX(12), CellCentreY(8), 5);
+  DrawTile(CellCentreX(12), CellCentreY(8), {3, 4});
   EXPECT_EQ(CellText(70, 72, 19),
             "\xDB"
             "C\xDB");
   EXPECT_EQ(AttrAt(70, 19), 0x0C);
   EXPECT_EQ(AttrAt(71, 19), 0x4F);
   EXPECT_EQ(AttrAt(72, 19), 0x0C);
-  Game.Deck[6] = {6, 6};
-  DrawTile(CellCentreX(1), CellCentreY(1), 6);
+  DrawTile(CellCentreX(1), CellCentreY(1), {6, 6});
   EXPECT_EQ(CellText(26, 28, 5),
             "\xDB"
             "F\xDB");
@@ -64,7 +62,7 @@ TEST_F(PlayScreen, ValueFieldsEndInABlankThatCoversAShorterNumber) {
 TEST_F(PlayScreen, ClearingTheCellsLeavesTheGridLines) {
   StartPlayScreen();
   for (int16_t n = 1; n <= 12; ++n)
-    DrawTile(CellCentreX(n), CellCentreY(n % 8 + 1), n);
+    DrawTile(CellCentreX(n), CellCentreY(n % 8 + 1), Game.Deck[n]);
   ClearBoardCells(0x7F);
   ExpectScreen(LoadGolden("play_screen.golden"));
 }

@@ -61,18 +61,15 @@ TEST_F(Placement, OccupiedCellsAreRefusedAndEdgeCellsSeeAnEmptyRing) {
   EXPECT_EQ(CountLegalMoves(), 96 - 3 - 3);  // three occupied, three beside (12, 7)
 }
 
-TEST_F(Placement, MovesChangeTheStateInTwoStepsAndDrawNothing) {
+TEST_F(Placement, MovesChangeTheStateAndDrawNothing) {
   Game.Deck[1] = {2, 5};
   Put(4, 2, {2, 5});
   Game.Score = 7;
   const TextScreen screen = Console.Screen;
-  PutTileOnBoard(5, 2);
+  EXPECT_EQ(RecordPlacement(5, 2), (Tile{2, 5}));  // the tile to draw
   EXPECT_EQ(Game.Board[5][2], (Tile{2, 5}));
   EXPECT_EQ(Game.History.ScoreBefore[1], 7);
   EXPECT_EQ(Game.Score, 9);
-  EXPECT_EQ(Game.Deck[1], (Tile{2, 5}));  // still there to be drawn from
-  EXPECT_EQ(Game.Piece, 1);
-  RecordPlacement(5, 2);
   EXPECT_EQ(Game.History.PlacedTile[1], (Tile{2, 5}));
   EXPECT_EQ(Game.History.PlacedColumn[1], 5);
   EXPECT_EQ(Game.History.PlacedRow[1], 2);

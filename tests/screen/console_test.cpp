@@ -33,7 +33,11 @@ TEST_F(ConsoleKeys, OneKeyIsACodeAndTheOneWaitingAfterIt) {
     const OneKey key = ReadKeyAsOne();
     EXPECT_EQ(key.Code, c.Code);
     EXPECT_EQ(key.Extended, c.Extended);
-    EXPECT_EQ(Console.Click.Valid, c.Click);
+    EXPECT_EQ(key.Click.Valid, c.Click);
+    if (c.Click) {
+      EXPECT_EQ(key.Click.X, 30);
+      EXPECT_EQ(key.Click.Y, 7);
+    }
     EXPECT_EQ(Keys.KeysLeft(), 1u);
     EXPECT_EQ(ReadKeyCode(), 'z');
   }

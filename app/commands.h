@@ -1,8 +1,9 @@
 // commands.h - the command keys, the yes/no questions and a new game
 #pragma once
 
-// Acts on LastKey when it is one of the seven command codes (F1..F7, or the
-// typed characters ";" to "A" with the same codes); ignores any other code.
+// Acts on LastKey when it is a command's key in CommandKeys (F1..F7, the
+// typed characters ";" to "A" with the same codes, or Esc); ignores any
+// other code.
 void RunCommand();
 
 // "Are you sure? (Y/N)" after F7 or Esc; N clears QuitRequested.

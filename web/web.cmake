@@ -5,11 +5,12 @@
 # them all for offline play. Included by the top CMakeLists.txt in an
 # Emscripten build instead of the terminal build.
 
-# The game's own code is the list both editions share (tessarin_game_sources,
-# in the top CMakeLists.txt); the page stands in for the terminal.
+# The game's own code is the list both editions share, with the page's
+# console and entry in place of the terminal's (both lists in the top
+# CMakeLists.txt).
 add_compile_options(-Wall -Wextra -Wpedantic -fexceptions)
 
-add_executable(tessarin ${tessarin_game_sources} ${PROJECT_SOURCE_DIR}/web/web_main.cpp)
+add_executable(tessarin ${tessarin_game_sources} ${tessarin_web_sources})
 target_include_directories(tessarin PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(tessarin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/site)
 target_link_options(tessarin PRIVATE

@@ -84,7 +84,8 @@ TEST(CommandKeys, EachCommandHasAKeyAndEachKeyOneCommand) {
   for (Command command : {Command::Help, Command::Sound, Command::TakeBack, Command::Moves,
                           Command::NewGame, Command::Scores, Command::Quit}) {
     bool found = false;
-    for (const CommandKey& key : CommandKeys) found = found || key.Does == command;
+    for (const CommandKey& key : CommandKeys)
+      found = found || key.Does == command;
     EXPECT_TRUE(found) << static_cast<int>(command);
   }
   EXPECT_EQ(CommandOf('B'), Command::None);

@@ -11,7 +11,8 @@ PACKAGE_BUILD ?= build-package
 PACKAGE_FLAGS ?=
 
 # Compiler warnings are errors in CI (CI=true there, and .ci/run asks for it
-# outright), so that no new warning gets in. On a player's machine they
+# outright), in every build below, the package's and the page's included, so
+# that no new warning gets in. On a player's machine they
 # stay warnings: a newer compiler that warns about something must not stop
 # `make play`. WARNINGS_AS_ERRORS=ON builds as CI does.
 ifneq ($(filter true 1,$(CI)),)
@@ -24,8 +25,8 @@ WARNINGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WARNINGS_AS_ERRORS)
 
 .PHONY: play test build test-build sanitize tidy fuzz format format-check bench package clean web web-build
 
-# Playing needs only a compiler, CMake, pkg-config and ncursesw; the tests
-# are built too when GoogleTest is there.
+# The game, and the tests too when GoogleTest is there (playing needs only a
+# compiler, CMake, pkg-config and ncursesw).
 build:
 	cmake -S . -B $(BUILD) $(WARNINGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -35,8 +36,11 @@ test-build:
 	cmake -S . -B $(BUILD) $(WARNINGS) $(CMAKE_FLAGS) -DTESSARIN_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the game in run/, where its score file stays between plays.
-play: build
+# Builds the game alone (not the tests) and starts it in run/, where its
+# score file stays between plays.
+play:
+	cmake -S . -B $(BUILD) $(WARNINGS) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target tessarin
 	mkdir -p run
 	cp data/tessarin.ins run/tessarin.ins
 	cd run && ../$(BUILD)/tessarin
@@ -87,7 +91,7 @@ package:
 	@test -n "$(CHANGELOG_DATE)" || { echo "data/changelog.in has no dated entry" >&2; exit 1; }
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DTESSARIN_TESTS=OFF \
+	cmake -S . -B $(PACKAGE_BUILD) $(WARNINGS) -DCMAKE_BUILD_TYPE=None -DTESSARIN_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
 	  $(PACKAGE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
@@ -100,7 +104,7 @@ package:
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 web-build:
-	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WEB_BUILD) $(WARNINGS) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves on WEB_PORT, or the next free port above it when that is taken.

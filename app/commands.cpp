@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/command_keys.h"
 #include "common/flags.h"
 #include "files/high_scores.h"
 #include "files/instructions.h"
@@ -50,32 +51,31 @@ bool Ask(const Question& q) {
 }  // namespace
 
 void RunCommand(KeyCode key) {
-  switch (key) {
-    case Key::F1:
+  switch (CommandOf(key)) {
+    case Command::Help:
       ShowInstructions();
       break;
-    case Key::F2:
+    case Command::Sound:
       ToggleSound();
       break;
-    case Key::F3:
+    case Command::TakeBack:
       TakeBack();
       break;
-    case Key::F4:
+    case Command::Moves:
       ShowMoves(Game.Piece);
       break;
-    case Key::F5:
+    case Command::NewGame:
       Flags.NewGameConfirmed = true;
       ConfirmNewGame();
       if (Flags.NewGameConfirmed) NewGame();
       break;
-    case Key::F6:
+    case Command::Scores:
       ShowHighScores();
       break;
-    case Key::F7:
-    case Key::Esc:
+    case Command::Quit:
       Flags.QuitRequested = true;
       break;
-    default:
+    case Command::None:
       break;
   }
 }

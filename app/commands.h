@@ -3,9 +3,9 @@
 
 #include "screen/console.h"
 
-// Acts on the key when it is one of the seven command codes (F1..F7, or the
-// typed characters ";" to "A" with the same codes) or Esc, which quits as
-// F7 does; ignores any other code.
+// Acts on the key when it is a command's key in CommandKeys (F1..F7, the
+// typed characters ";" to "A" with the same codes, or Esc, which quits as
+// F7 does); ignores any other code.
 void RunCommand(KeyCode key);
 
 // "Are you sure? (Y/N)" after F7 or Esc; N clears QuitRequested.

@@ -42,7 +42,7 @@ constexpr int EscapeDelayMs = 25;
 
 // What the game is held to.
 constexpr double TargetMoveBytes = 150;
-constexpr double TargetInstructionsPerKey = 150000;
+constexpr double TargetInstructionsPerKey = 34000;
 constexpr double TargetFirstFrameMs = 20;
 constexpr double TargetPeakMemoryKb = 6 * 1024;
 // Bytes sent against the least bytes that could draw the same change.
@@ -795,7 +795,8 @@ void MeasureInstructions(const Settings& settings) {
   Section("Instructions per key (callgrind)");
   if (settings.Valgrind.empty()) {
     std::printf("valgrind not found: skipped\n");
-    AddRow("instructions per cursor move", "not measured", "<= 150000", std::nullopt);
+    AddRow("instructions per cursor move", "not measured",
+           Format("<= %.0f", TargetInstructionsPerKey), std::nullopt);
     return;
   }
   const CallgrindRun few = RunCallgrind(settings, settings.FewMoves, 0, "few");
@@ -810,7 +811,8 @@ void MeasureInstructions(const Settings& settings) {
   }
   if (few.Instructions < 0 || many.Instructions < 0 || windows.Instructions < 0) {
     std::printf("a callgrind run left no totals\n");
-    AddRow("instructions per cursor move", "not measured", "<= 150000", std::nullopt);
+    AddRow("instructions per cursor move", "not measured",
+           Format("<= %.0f", TargetInstructionsPerKey), std::nullopt);
     return;
   }
   const double perMove = static_cast<double>(many.Instructions - few.Instructions) /
@@ -822,8 +824,8 @@ void MeasureInstructions(const Settings& settings) {
   std::printf("per high-score window opened and closed (2 keys): (%lld - %lld) / %d = %.0f\n",
               windows.Instructions, few.Instructions, settings.ExtraDialogs, perWindow);
   std::printf("start-up and quit with %d moves: %lld instructions\n", few.Keys, few.Instructions);
-  AddRow("instructions per cursor move", Format("%.0f", perMove), "<= 150000",
-         perMove <= TargetInstructionsPerKey);
+  AddRow("instructions per cursor move", Format("%.0f", perMove),
+         Format("<= %.0f", TargetInstructionsPerKey), perMove <= TargetInstructionsPerKey);
   AddRow("instructions per cursor move, against before", Format("%.0f", perMove),
          Format("<= %.0f", InstructionsBefore), perMove <= InstructionsBefore);
   AddRow("instructions per F6 + x (2 keys)", Format("%.0f", perWindow), "-", std::nullopt);

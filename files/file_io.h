@@ -1,5 +1,9 @@
-// file_io.h - the thin layer under every data file operation: each outcome is
-// tested as the call returns, and a failure raises a FatalError with its code
+// file_io.h - the thin layer under the data file operations: each outcome is
+// tested as the call returns, and a failure raises a FatalError with its code.
+// Two reads of the score file go round it on purpose (ReadTableOnDisk in
+// score_file.cpp), the table read again under the save's lock and the table
+// the browser brings back: a failure there is no error, the save goes on as
+// if the game were alone.
 #pragma once
 
 #include <fcntl.h>

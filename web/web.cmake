@@ -5,19 +5,14 @@
 # them all for offline play. Included by the top CMakeLists.txt in an
 # Emscripten build instead of the terminal build.
 
-# The game's own code is everything but the terminal's entry, the terminal
-# and its sound device.
-file(GLOB web_core_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/common/*.cpp ${CMAKE_SOURCE_DIR}/files/*.cpp ${CMAKE_SOURCE_DIR}/play/*.cpp
-  ${CMAKE_SOURCE_DIR}/rules/*.cpp ${CMAKE_SOURCE_DIR}/screen/*.cpp)
-list(FILTER web_core_sources EXCLUDE REGEX
-  "/(app/main|app/command_line|screen/terminal[a-z_]*|screen/audio|screen/memory_backend)\\.cpp$")
-
+# The game's own code is the list both editions share, with the page's
+# console and entry in place of the terminal's (both lists in the top
+# CMakeLists.txt).
 add_compile_options(-Wall -Wextra -Wpedantic -fexceptions)
 
-add_executable(tessarin ${web_core_sources} ${CMAKE_SOURCE_DIR}/web/web_main.cpp)
-target_include_directories(tessarin PRIVATE ${CMAKE_SOURCE_DIR})
-set_target_properties(tessarin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+add_executable(tessarin ${tessarin_game_sources} ${tessarin_web_sources})
+target_include_directories(tessarin PRIVATE ${PROJECT_SOURCE_DIR})
+set_target_properties(tessarin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/site)
 target_link_options(tessarin PRIVATE
   -fexceptions
   -sASYNCIFY
@@ -27,22 +22,22 @@ target_link_options(tessarin PRIVATE
   -sALLOW_MEMORY_GROWTH=0
   -sINITIAL_MEMORY=16MB
   -lidbfs.js
-  "--js-library=${CMAKE_SOURCE_DIR}/web/storage.js"
+  "--js-library=${PROJECT_SOURCE_DIR}/web/storage.js"
   -sFORCE_FILESYSTEM=1
-  "--preload-file=${CMAKE_SOURCE_DIR}/data/tessarin-web.ins@/page/tessarin.ins")
+  "--preload-file=${PROJECT_SOURCE_DIR}/data/tessarin-web.ins@/page/tessarin.ins")
 set_property(TARGET tessarin APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_SOURCE_DIR}/data/tessarin-web.ins ${CMAKE_SOURCE_DIR}/web/storage.js)
+  ${PROJECT_SOURCE_DIR}/data/tessarin-web.ins ${PROJECT_SOURCE_DIR}/web/storage.js)
 
 # The page's own files go beside what the compiler makes.
 set(web_page_outputs)
 set(web_page_files index.html page.js font.js fit.js touch.js live.js offline.js
   tessarin.webmanifest icon-192.png icon-512.png favicon.png)
 foreach(page_file ${web_page_files})
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/${page_file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${page_file}
-            ${CMAKE_BINARY_DIR}/site/${page_file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/${page_file})
-  list(APPEND web_page_outputs ${CMAKE_BINARY_DIR}/site/${page_file})
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/site/${page_file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${page_file}
+            ${PROJECT_BINARY_DIR}/site/${page_file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${page_file})
+  list(APPEND web_page_outputs ${PROJECT_BINARY_DIR}/site/${page_file})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
 
@@ -50,12 +45,12 @@ add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
 # them all.
 set(web_site_files ${web_page_files} tessarin.js tessarin.wasm tessarin.data)
 string(REPLACE ";" "," web_site_list "${web_site_files}")
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/sw.js
-  COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR}/site
-          -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js -DFILES=${web_site_list}
-          -P ${CMAKE_SOURCE_DIR}/web/site_files.cmake
-  DEPENDS tessarin ${web_page_outputs} ${CMAKE_SOURCE_DIR}/web/sw.js
-          ${CMAKE_SOURCE_DIR}/web/site_files.cmake ${CMAKE_SOURCE_DIR}/data/tessarin-web.ins
-          ${CMAKE_SOURCE_DIR}/web/storage.js ${CMAKE_SOURCE_DIR}/web/web_main.cpp
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/site/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${PROJECT_BINARY_DIR}/site
+          -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/sw.js -DFILES=${web_site_list}
+          -P ${PROJECT_SOURCE_DIR}/web/site_files.cmake
+  DEPENDS tessarin ${web_page_outputs} ${PROJECT_SOURCE_DIR}/web/sw.js
+          ${PROJECT_SOURCE_DIR}/web/site_files.cmake ${PROJECT_SOURCE_DIR}/data/tessarin-web.ins
+          ${PROJECT_SOURCE_DIR}/web/storage.js ${PROJECT_SOURCE_DIR}/web/web_main.cpp
   VERBATIM)
-add_custom_target(web_worker ALL DEPENDS ${CMAKE_BINARY_DIR}/site/sw.js)
+add_custom_target(web_worker ALL DEPENDS ${PROJECT_BINARY_DIR}/site/sw.js)

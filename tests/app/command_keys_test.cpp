@@ -60,7 +60,7 @@ TEST(CommandKeys, EveryKeyListNamesEachCommandKeyAndItsTwin) {
       {"the manual page", Between(manual, ".SH KEYS", "typed twin"),
        Between(manual, "typed twin", "A mouse click")},
       {"the page's help", Between(page, "\nKEYS", "BY MOUSE"),
-       Between(page, "the character that stands for it", "Capital")},
+       Between(page, "type the character", "Capital")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Where);

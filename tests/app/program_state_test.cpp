@@ -53,10 +53,17 @@ TEST_F(ProgramState, ResetProgramStatePutsEveryGlobalBack) {
        [] { return InstructionText.InstructionCount == 0; }},
       {"InstalledInstructions", [] { AddInstalledInstructionFile("/usr/share/x.ins"); },
        [] { return InstalledInstructions.Count == 0; }},
-      {"WaitNotice", [] { WaitNotice = {true, 3, 4}; }, [] { return !WaitNotice.Shown; }},
+      {"WaitNotice",
+       [] {
+         WaitNotice = {true, 3, 4};
+       },
+       [] { return !WaitNotice.Shown; }},
       {"SignalWhileWaiting", [] { SignalWhileWaiting = 1; },
        [] { return SignalWhileWaiting == 0; }},
-      {"Faults", [] { InjectFileFault(FileStep::Read, {0, EIO, 1}); },
+      {"Faults",
+       [] {
+         InjectFileFault(FileStep::Read, {0, EIO, 1});
+       },
        [] { return Faults[static_cast<int>(FileStep::Read)].Error == 0; }},
       {"FailedFolder", [] { std::strcpy(FailedFolder, "/gone"); },
        [] { return FailedFolder[0] == '\0'; }},
@@ -68,8 +75,7 @@ TEST_F(ProgramState, ResetProgramStatePutsEveryGlobalBack) {
       {"TerminationSignal", [] { NoteHangUp(); }, [] { return TerminationRequested() == 0; }},
       {"BreakSignalled", [] { BreakSignalled = 1; }, [] { return BreakSignalled == 0; }},
       {"SuspendSignalled", [] { NoteSuspendRequest(); }, [] { return SuspendSignalled == 0; }},
-      {"RestoreLength", [] { SetCrashRestore("\033[?1049l"); },
-       [] { return RestoreLength == 0; }},
+      {"RestoreLength", [] { SetCrashRestore("\033[?1049l"); }, [] { return RestoreLength == 0; }},
       {"HaveSavedModes", [] { HaveSavedModes = true; }, [] { return !HaveSavedModes; }},
       {"HeldErrorFd", [] { HoldStandardError(); },
        [] { return HeldErrorFd < 0 && SavedErrorFd < 0; }},

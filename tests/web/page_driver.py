@@ -13,6 +13,7 @@ import shutil
 import tempfile
 import threading
 import time
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -185,3 +186,26 @@ class Page:
     def console_errors(self):
         return [entry["message"] for entry in self.driver.get_log("browser")
                 if entry["level"] == "SEVERE" and "favicon" not in entry["message"]]
+
+
+class SiteTest(unittest.TestCase):
+    """Tests of one site, served for the whole class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+
+
+class PageTest(SiteTest):
+    """A new page of the site for every test, whose console stays free of errors."""
+
+    def setUp(self):
+        self.page = Page(self.site.url)
+        self.addCleanup(self.page.close)
+
+    def tearDown(self):
+        self.assertEqual(self.page.console_errors(), [])

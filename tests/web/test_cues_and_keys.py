@@ -8,7 +8,6 @@ for them are held against the reference table of tessarin_key_table, the
 terminal backend's own decoding of what xterm sends for each key.
 """
 
-import json
 import os
 import sys
 import unittest
@@ -16,8 +15,8 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_driver import Page, Site  # noqa: E402
-from test_page import CHIME, PIECE_SLOT, cell, centre  # noqa: E402
+from page_driver import PageTest  # noqa: E402
+from test_page import CHIME, cell, centre  # noqa: E402
 
 # Notes every scheduled change of the page's oscillator frequency and gain:
 # which of the two, the call, its value, the audio time it is set for, and
@@ -60,23 +59,11 @@ MS = 0.001
 CLOSE = 1e-6  # the page's own sums of milliseconds, as doubles
 
 
-class Cues(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.site = Site()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-
+class Cues(PageTest):
     def setUp(self):
-        self.page = Page(self.site.url)
-        self.addCleanup(self.page.close)
+        super().setUp()
         self.page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                          {"source": RECORD_AUDIO})
-
-    def tearDown(self):
-        self.assertEqual(self.page.console_errors(), [])
 
     def changes(self):
         return self.page.js("return window.audioChanges.splice(0)")
@@ -167,22 +154,11 @@ def on_the_page(codes):
     return [] if codes == [SUSPEND] else codes
 
 
-class TerminalKeys(unittest.TestCase):
+class TerminalKeys(PageTest):
     @classmethod
     def setUpClass(cls):
-        cls.site = Site()
+        super().setUpClass()
         cls.reference = dict(reference_table())
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-
-    def setUp(self):
-        self.page = Page(self.site.url)
-        self.addCleanup(self.page.close)
-
-    def tearDown(self):
-        self.assertEqual(self.page.console_errors(), [])
 
     def press(self, key, keypad=False, shift=False, ctrl=False, alt=False):
         """A real key event, down and up, as CDP hands it to the page; returns

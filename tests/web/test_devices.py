@@ -16,8 +16,8 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_driver import SOURCE, Page, Site, site_folder  # noqa: E402
-from test_page import PIECE_SLOT, cell, centre, frame_on, legal_cells  # noqa: E402
+from page_driver import SOURCE, PageTest, Site, site_folder  # noqa: E402
+from test_page import PIECE_SLOT, cell, centre, legal_cells  # noqa: E402
 
 KEYS_X, KEYS_Y = 8, 12  # the key box's first label cell, one line above F1's
 WEB_HELP = os.path.join(SOURCE, "data", "tessarin-web.ins")
@@ -29,21 +29,7 @@ def help_lines():
     return data, data.decode("cp437").split("\r\n")
 
 
-class DeviceTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.site = Site()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-
-    def setUp(self):
-        self.page = Page(self.site.url)
-        self.addCleanup(self.page.close)
-
-    def tearDown(self):
-        self.assertEqual(self.page.console_errors(), [])
+class DeviceTest(PageTest):
 
     def cdp(self, command, **arguments):
         return self.page.driver.execute_cdp_cmd(command, arguments)

@@ -15,7 +15,7 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from font_data import font_rows  # noqa: E402
-from page_driver import PALETTE, Page, Site  # noqa: E402
+from page_driver import PALETTE, PageTest  # noqa: E402
 
 CHIME = [560, 620, 680, 740, 800, 860, 920, 980]
 
@@ -70,23 +70,6 @@ def frame_attr():
 def frame_on(image, column, row):
     x, y = centre(column, row)
     return cell(image, x, y - 1)[1] == frame_attr() and cell(image, x, y + 1)[1] == frame_attr()
-
-
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.site = Site()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-
-    def setUp(self):
-        self.page = Page(self.site.url)
-        self.addCleanup(self.page.close)
-
-    def tearDown(self):
-        self.assertEqual(self.page.console_errors(), [])
 
 
 class StartUp(PageTest):

@@ -13,7 +13,7 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_driver import Page, Site  # noqa: E402
+from page_driver import Page, SiteTest  # noqa: E402
 from test_page import centre, legal_cells  # noqa: E402
 
 REFUSED_LINE = ("This browser does not let the page keep data: "
@@ -93,14 +93,7 @@ def kept_tables(page):
     return page.js("return Object.keys(localStorage).filter(k => k.startsWith('tessarin'))")
 
 
-class StorageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.site = Site()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
+class StorageTest(SiteTest):
 
     def new_page(self, **options):
         page = Page(self.site.url, **options)

@@ -155,15 +155,10 @@ const TessarinPage = (() => {
     return run.at;
   }
 
-  function queueKey(...entries) {
-    keys.push(...entries);
-    status.keysQueued += entries.length;
-    wakeGame();
-  }
-
-  // A break, and the page's being left, act ahead of keys typed before them.
-  function queueFirst(entry) {
-    keys.unshift(entry);
+  // The game's entries for the keys and clicks go at the end; a break, and
+  // the page's being left, ahead of keys typed before them.
+  function queue(entry, first = false) {
+    if (first) keys.unshift(entry); else keys.push(entry);
     ++status.keysQueued;
     wakeGame();
   }
@@ -248,11 +243,9 @@ const TessarinPage = (() => {
       requestDraw();
       for (const listener of showListeners) listener();
     },
-    // The game's entries for the keys and clicks: at the end, or ahead of all.
-    queue(entry) { queueKey(entry); },
-    queueFirst,
+    queue,
+    queueFirst(entry) { queue(entry, true); },
     gameReady() { gameReady = true; },
-    pressKey,
     keyWaiting() { return keys.length > 0; },
     leaving() { return leaving; },
     takeKey() {
@@ -303,7 +296,7 @@ const TessarinPage = (() => {
       ++status.ended;
       status.exitStatus = exitStatus;
     },
-    // For the page's other scripts (fit.js, touch.js, live.js): keys from
+    // For the page's other scripts (touch.js, live.js): keys from
     // elsewhere than the keyboard, by their KeyboardEvent names, and a call
     // after each new screen image.
     press(key) {

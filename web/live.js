@@ -32,12 +32,6 @@ const TessarinLive = (() => {
     return text.replace(/\s+/g, " ").trim();
   }
 
-  function rawLine(screen, y) {
-    let text = "";
-    for (let x = 1; x <= Columns; ++x) text += String.fromCharCode(codeAt(screen, x, y));
-    return text;
-  }
-
   // Every whole double-lined box on the screen, as { x1, y1, x2, y2 }.
   function boxes(screen) {
     const found = [];
@@ -73,7 +67,7 @@ const TessarinLive = (() => {
     const parts = [];
     for (let y = 1; y <= Lines; ++y) {
       const line = textOf(screen, 1, Columns, y);
-      const at = rawLine(screen, y).indexOf("Piece:") + 1;
+      const at = TessarinPage.line(y).indexOf("Piece:") + 1;
       if (at > 0) {
         // The tile's letter stands nine cells on, on its colour.
         const letter = codeAt(screen, at + 9, y), attr = attrAt(screen, at + 9, y);

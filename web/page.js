@@ -297,14 +297,21 @@ const TessarinPage = (() => {
       status.exitStatus = exitStatus;
     },
     // For the page's other scripts (touch.js, live.js): keys from
-    // elsewhere than the keyboard, by their KeyboardEvent names, and a call
-    // after each new screen image.
+    // elsewhere than the keyboard, by their KeyboardEvent names, a call
+    // after each new screen image, and the image's lines as text.
     press(key) {
       startAudio();
       return pressKey(key);
     },
     codeOf,
     onShow(listener) { showListeners.push(listener); },
+    // Screen line y (1-based) as it stands, a character for each cell's code.
+    line(y) {
+      let text = "";
+      for (let x = 0; x < Columns; ++x)
+        text += String.fromCharCode(screen[2 * ((y - 1) * Columns + x)]);
+      return text;
+    },
     // For scripts: the screen image, the cursor, the tones so far.
     window: {
       screen: () => Array.from(screen),

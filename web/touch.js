@@ -57,12 +57,9 @@ const TessarinTouch = (() => {
 
   // Where the name prompt stands, { x, y }, or null while the game shows none.
   function findPrompt() {
-    const screen = window.tessarin.screen();
-    for (let y = 0; y < Lines; ++y) {
-      let text = "";
-      for (let x = 0; x < Columns; ++x) text += String.fromCharCode(screen[2 * (y * Columns + x)]);
-      const x = text.indexOf(NamePrompt);
-      if (x >= 0) return { x: x + 1, y: y + 1 };
+    for (let y = 1; y <= Lines; ++y) {
+      const x = TessarinPage.line(y).indexOf(NamePrompt) + 1;
+      if (x > 0) return { x, y };
     }
     return null;
   }

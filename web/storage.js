@@ -73,8 +73,9 @@ mergeInto(LibraryManager.library, {
       if (release) release();
     },
 
-    // Puts the score file as IndexedDB holds it now into the folder; answers
-    // the failure, or null. A store without the file leaves the folder's.
+    // Puts the score file as IndexedDB holds it now into the folder; where
+    // that fails, the folder's stays and the console says why. A store
+    // without the file leaves the folder's too.
     bringBack: function() {
       const mount = FS.lookupPath("/tessarin").node.mount;
       return new Promise(done => IDBFS.getDB(mount.mountpoint, (failure, db) => {
@@ -89,7 +90,9 @@ mergeInto(LibraryManager.library, {
         } catch (failure) {
           done(failure);
         }
-      }));
+      })).then(failure => {
+        if (failure) console.warn("Tessarin: the stored scores could not be read", failure);
+      });
     },
 
     // As the page is left after a save: the table it saved and the one it

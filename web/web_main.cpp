@@ -48,8 +48,7 @@ EM_ASYNC_JS(void, PageBeginSave, (int waitMs), {
     return;
   }
   await TessarinStore.takeTurn(waitMs);
-  const failure = await TessarinStore.bringBack();
-  if (failure) console.warn("Tessarin: the stored scores could not be read", failure);
+  await TessarinStore.bringBack();
 });
 EM_ASYNC_JS(int, PageStore, (), {
   if (TessarinPage.leaving() && !TessarinStore.refused) return 0;
@@ -58,8 +57,7 @@ EM_ASYNC_JS(int, PageStore, (), {
 EM_JS(void, PageEndSave, (), { TessarinStore.endTurn(); });
 EM_ASYNC_JS(void, PageBringBack, (), {
   if (TessarinStore.refused || TessarinPage.leaving()) return;
-  const failure = await TessarinStore.bringBack();
-  if (failure) console.warn("Tessarin: the stored scores could not be read", failure);
+  await TessarinStore.bringBack();
 });
 // A page being left takes none: they wait for the next visit.
 EM_ASYNC_JS(int, PageTakeKept, (uint8_t* kept, uint8_t* base, int size), {

@@ -129,6 +129,16 @@ class Page:
         return "\n".join("".join(chr(c) if 32 <= c < 127 else "#" for c in image[160 * y:160 * y + 160:2])
                          for y in range(25))
 
+    def watch_the_browsers_share(self):
+        """Notes, for every key from now on, whether the page kept it from the browser."""
+        self.js("window.keptKeys = [];"
+                "window.addEventListener('keydown',"
+                "  event => window.keptKeys.push([event.key, event.defaultPrevented]));")
+
+    def kept_keys(self):
+        """(key, kept from the browser) for every key since watch_the_browsers_share."""
+        return [tuple(entry) for entry in self.js("return window.keptKeys")]
+
     def keys(self, *keys):
         """Real key presses, one after the other, each once the game waits again."""
         for key in keys:

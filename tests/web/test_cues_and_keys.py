@@ -186,14 +186,9 @@ class TerminalKeys(PageTest):
                 return
         raise AssertionError("the game did not take its keys: %s" % status)
 
-    def watch_the_browsers_share(self):
-        self.page.js("window.keptKeys = [];"
-                     "window.addEventListener('keydown',"
-                     "  event => window.keptKeys.push([event.key, event.defaultPrevented]));")
-
     def test_keys_without_a_command_give_the_terminals_codes(self):
         self.page.load()
-        self.watch_the_browsers_share()
+        self.page.watch_the_browsers_share()
         cases = [("F8", {}, [0, 0x42]), ("F9", {}, [0, 0x43]), ("F10", {}, [0, 0x44]),
                  ("F11", {}, [0, 0x85]), ("F12", {}, [0, 0x86]), ("Insert", {}, [0, 0x52]),
                  ("Delete", {}, [0, 0x53]), ("F1", {"shift": True}, [0, 0x54]),
@@ -205,8 +200,7 @@ class TerminalKeys(PageTest):
                                False)
                 self.assertEqual(self.reference[as_terminal], codes)
                 self.assertEqual(self.press(key, **held), codes)
-        kept = self.page.js("return window.keptKeys")
-        self.assertEqual(kept, [[key, True] for key, _, _ in cases])
+        self.assertEqual(self.page.kept_keys(), [(key, True) for key, _, _ in cases])
 
     def test_f8_clears_the_hint_marks_and_shift_f1_opens_no_help(self):
         before = self.page.load()

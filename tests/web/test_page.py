@@ -123,18 +123,9 @@ class Keyboard(PageTest):
         starts = [tone["hz"] for tone in self.page.tones() if tone["kind"] == "start"]
         self.assertEqual(starts, [100] * 20)
 
-    def watch_the_browsers_share(self):
-        """Notes, for every key, whether the page kept it from the browser."""
-        self.page.js("window.keptKeys = [];"
-                     "window.addEventListener('keydown',"
-                     "  event => window.keptKeys.push([event.key, event.defaultPrevented]));")
-
-    def kept_keys(self):
-        return [tuple(entry) for entry in self.page.js("return window.keptKeys")]
-
     def test_f1_and_f6_open_their_windows_and_a_key_closes_them(self):
         before = self.page.load()
-        self.watch_the_browsers_share()
+        self.page.watch_the_browsers_share()
         with open(os.path.join(os.path.dirname(__file__), "..", "..", "data", "tessarin-web.ins"),
                   encoding="latin-1") as instructions:
             help_line = instructions.readline().strip()
@@ -143,17 +134,17 @@ class Keyboard(PageTest):
             with self.subTest(shows=shows):
                 self.assertIn(shows, self.page.text(self.page.keys(key)))
                 self.assertEqual(self.page.keys(closer), before)
-        self.assertEqual(self.kept_keys(), [("F1", True), ("Escape", True), ("F6", True),
-                                            ("Enter", True)])
+        self.assertEqual(self.page.kept_keys(), [("F1", True), ("Escape", True), ("F6", True),
+                                                 ("Enter", True)])
 
     def test_f5_asks_and_the_page_stays(self):
         before = self.page.load()
         self.page.js("window.stillTheSamePage = true")
-        self.watch_the_browsers_share()
+        self.page.watch_the_browsers_share()
         shown = self.page.keys(Keys.F5)
         self.assertIn("Are you sure? (Y/N)", self.page.text(shown))
         self.assertTrue(self.page.js("return window.stillTheSamePage === true"))
-        self.assertEqual(self.kept_keys(), [("F5", True)])
+        self.assertEqual(self.page.kept_keys(), [("F5", True)])
         self.assertEqual(self.page.keys("n"), before)
 
     def test_ctrl_c_breaks_off_the_game_and_a_new_one_starts(self):

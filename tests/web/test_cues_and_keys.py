@@ -62,8 +62,7 @@ CLOSE = 1e-6  # the page's own sums of milliseconds, as doubles
 class Cues(PageTest):
     def setUp(self):
         super().setUp()
-        self.page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                         {"source": RECORD_AUDIO})
+        self.page.before_every_document(RECORD_AUDIO)
 
     def changes(self):
         return self.page.js("return window.audioChanges.splice(0)")

@@ -163,6 +163,23 @@ class Page:
         self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", dict(where, type="mouseReleased"))
         return self.wait_for_key_wait(queued + 1)
 
+    def tap_at(self, x, y, keys=1):
+        """A real touch, down and up, at viewport point (x, y) in CSS pixels;
+        returns the screen once the page has queued `keys` keys more and the
+        game waits again (None, at once, for keys=0)."""
+        queued = self.keys_queued()
+        for kind in ("touchStart", "touchEnd"):
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": kind, "touchPoints": [{"x": x, "y": y}] if kind == "touchStart" else []})
+        if keys:
+            return self.wait_for_key_wait(queued + keys)
+        return None
+
+    def tap(self, x, y, keys=1):
+        """A real tap in the middle of cell (x, y), as tap_at."""
+        left, top, width, height = self.cell_box(x, y)
+        return self.tap_at(left + width / 2, top + height / 2, keys)
+
     def canvas_pixels(self):
         """The canvas's own 720 x 400 pixels as 0xRRGGBB values, row by row."""
         data = self.js("const c = document.getElementById('screen');"

@@ -52,25 +52,12 @@ class DeviceTest(PageTest):
             "        view: [v.width, v.height],"
             "        scrolls: d.scrollWidth > d.clientWidth || d.scrollHeight > d.clientHeight};")
 
-    def tap_at(self, x, y, keys=1):
-        queued = self.page.keys_queued()
-        for kind in ("touchStart", "touchEnd"):
-            self.cdp("Input.dispatchTouchEvent", type=kind,
-                     touchPoints=[{"x": x, "y": y}] if kind == "touchStart" else [])
-        if keys:
-            return self.page.wait_for_key_wait(queued + keys)
-        return None
-
-    def tap_cell(self, x, y):
-        left, top, width, height = self.page.cell_box(x, y)
-        return self.tap_at(left + width / 2, top + height / 2)
-
     def tap_button(self, name):
         box = self.page.js(
             "const b = [...document.querySelectorAll('#touch-keys button')]"
             "  .find(b => b.getAttribute('aria-label').startsWith(arguments[0]));"
             "const r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", name)
-        return self.tap_at(box[0] + box[2] / 2, box[1] + box[3] / 2)
+        return self.page.tap_at(box[0] + box[2] / 2, box[1] + box[3] / 2)
 
     def said(self):
         return self.page.js("return document.getElementById('screen-text').textContent")
@@ -166,8 +153,8 @@ class Touch(DeviceTest):
                 return
             cells = list(legal_cells(image))
             self.assertTrue(cells, self.page.text(image))
-            self.tap_cell(*centre(*cells[0]))
-            self.tap_cell(*centre(*cells[0]))
+            self.page.tap(*centre(*cells[0]))
+            self.page.tap(*centre(*cells[0]))
         self.page.wait_for_text("Game Over!")
 
     def test_a_whole_game_by_touch_alone(self):
@@ -180,15 +167,15 @@ class Touch(DeviceTest):
         for key in ("Esc", "Y", "N", "Enter", "Backspace"):
             self.assertTrue(any(name.startswith("BUTTON " + key) for name in names), names)
         before = self.page.screen()
-        self.assertIn("TESSARIN High Scores", self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 6)))
-        self.assertEqual(self.tap_cell(40, 24), before)
+        self.assertIn("TESSARIN High Scores", self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 6)))
+        self.assertEqual(self.page.tap(40, 24), before)
         with open(WEB_HELP, encoding="cp437") as source:
             help_line = source.readline().strip()
-        self.assertIn(help_line, self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 1)))
+        self.assertIn(help_line, self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 1)))
         self.assertEqual(self.tap_button("Esc"), before)
-        self.assertIn("Are you sure?", self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 5)))
+        self.assertIn("Are you sure?", self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 5)))
         self.assertEqual(self.tap_button("N"), before)
-        self.tap_cell(KEYS_X + 1, KEYS_Y + 2)  # F2: quiet, and quicker
+        self.page.tap(KEYS_X + 1, KEYS_Y + 2)  # F2: quiet, and quicker
         self.play_to_the_end_by_taps()
         self.tap_button("Enter")
         self.page.wait_for_text("Enter your name:")
@@ -196,8 +183,7 @@ class Touch(DeviceTest):
         self.assertEqual(self.page.js("return document.activeElement.id"), "name-field")
         self.page.js("document.getElementById('screen').focus()")
         # A tap on the field gives it back.
-        left, top, width, height = self.page.cell_box(30, 11)
-        self.tap_at(left + width / 2, top + height / 2, keys=0)
+        self.page.tap(30, 11, keys=0)
         self.assertEqual(self.page.js("return document.activeElement.id"), "name-field")
         queued = self.page.keys_queued()
         self.cdp("Input.insertText", text="Tapz")
@@ -211,10 +197,10 @@ class Touch(DeviceTest):
         self.tap_button("Enter")
         self.assertIn("Tappy", self.page.wait_for_text("TESSARIN High Scores") and self.page.text())
         self.assertNotEqual(self.page.js("return document.activeElement.id"), "name-field")
-        self.tap_cell(40, 24)
+        self.page.tap(40, 24)
         self.page.wait_for_text("Play again? (Y/N)")
         self.assertIn("Left:   72", self.page.text(self.tap_button("Y")))
-        self.assertIn("Are you sure?", self.page.text(self.tap_cell(KEYS_X + 1, KEYS_Y + 7)))
+        self.assertIn("Are you sure?", self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 7)))
         shown = self.tap_button("Y")
         self.assertTrue(self.page.text(shown).startswith("Goodbye!"))
         self.assertEqual(self.page.js("return window.keyEvents"), 0)

@@ -173,13 +173,7 @@ class Pointer(PageTest):
 
     def test_a_tap_does_as_a_click(self):
         self.page.load()
-        left, top, width, height = self.page.cell_box(*centre(11, 2))
-        point = {"x": left + width / 2, "y": top + height / 2}
-        queued = self.page.keys_queued()
-        for kind in ("touchStart", "touchEnd"):
-            self.page.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                "type": kind, "touchPoints": [point] if kind == "touchStart" else []})
-        shown = self.page.wait_for_key_wait(queued + 1)
+        shown = self.page.tap(*centre(11, 2))
         self.assertTrue(frame_on(shown, 11, 2), self.page.text(shown))
 
 

@@ -17,7 +17,7 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from page_driver import SOURCE, PageTest, Site, site_folder  # noqa: E402
-from test_page import PIECE_SLOT, cell, centre, legal_cells  # noqa: E402
+from test_page import PIECE_SLOT, cell, centre, play_to_the_end  # noqa: E402
 
 KEYS_X, KEYS_Y = 8, 12  # the key box's first label cell, one line above F1's
 WEB_HELP = os.path.join(SOURCE, "data", "tessarin-web.ins")
@@ -146,17 +146,6 @@ class KeyBox(DeviceTest):
 
 
 class Touch(DeviceTest):
-    def play_to_the_end_by_taps(self):
-        for _ in range(72):
-            image = self.page.screen()
-            if "Game Over!" in self.page.text(image):
-                return
-            cells = list(legal_cells(image))
-            self.assertTrue(cells, self.page.text(image))
-            self.page.tap(*centre(*cells[0]))
-            self.page.tap(*centre(*cells[0]))
-        self.page.wait_for_text("Game Over!")
-
     def test_a_whole_game_by_touch_alone(self):
         self.device(390, 844, 3, True)
         self.page.load()
@@ -176,7 +165,7 @@ class Touch(DeviceTest):
         self.assertIn("Are you sure?", self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 5)))
         self.assertEqual(self.tap_button("N"), before)
         self.page.tap(KEYS_X + 1, KEYS_Y + 2)  # F2: quiet, and quicker
-        self.play_to_the_end_by_taps()
+        play_to_the_end(self.page, self.page.tap)
         self.tap_button("Enter")
         self.page.wait_for_text("Enter your name:")
         # The field opened on a touch screen: the text input has the focus.
@@ -242,13 +231,7 @@ class Live(DeviceTest):
     def test_the_name_field_is_read_with_what_is_typed(self):
         self.page.load()
         self.page.keys(Keys.F2)
-        for _ in range(72):
-            image = self.page.screen()
-            if "Game Over!" in self.page.text(image):
-                break
-            target = centre(*next(legal_cells(image)))
-            self.page.click(*target)
-            self.page.click(*target)
+        play_to_the_end(self.page)
         self.wait_for_said("Game Over!")
         self.page.keys(Keys.ENTER)
         self.wait_for_said("Enter your name:")

@@ -61,6 +61,22 @@ def legal_cells(image):
                 yield column, row
 
 
+def play_to_the_end(page, place=None):
+    """Puts each tile on the first cell it may go to, with two clicks there
+    (or two of `place`), until the game is over."""
+    place = place or page.click
+    for _ in range(72):
+        image = page.screen()
+        if "Game Over!" in page.text(image):
+            return
+        cells = list(legal_cells(image))
+        assert cells, page.text(image)
+        target = centre(*cells[0])
+        place(*target)
+        place(*target)
+    page.wait_for_text("Game Over!")
+
+
 def frame_attr():
     """The attribute of the cursor frame, as the start-up image shows it on (6, 4)."""
     x, y = centre(6, 4)
@@ -239,16 +255,7 @@ class Looks(PageTest):
 class Scores(PageTest):
     def play_to_the_end(self):
         self.page.keys(Keys.F2)  # quiet, and quicker
-        for _ in range(72):
-            image = self.page.screen()
-            if "Game Over!" in self.page.text(image):
-                return
-            cells = list(legal_cells(image))
-            self.assertTrue(cells, self.page.text(image))
-            target = centre(*cells[0])
-            self.page.click(*target)
-            self.page.click(*target)
-        self.page.wait_for_text("Game Over!")
+        play_to_the_end(self.page)
 
     def test_a_high_score_survives_a_reload(self):
         self.page.load()

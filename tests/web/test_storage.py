@@ -14,7 +14,7 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from page_driver import Page, SiteTest  # noqa: E402
-from test_page import centre, legal_cells  # noqa: E402
+from test_page import play_to_the_end  # noqa: E402
 
 REFUSED_LINE = ("This browser does not let the page keep data: "
                 "scores last until the page is closed.")
@@ -46,21 +46,10 @@ class Tabs:
         self.page.driver.switch_to.window(next(iter(self.handles.values())))
 
 
-def play_to_the_end(page):
-    page.keys(Keys.F2)  # quiet, and quicker
-    for _ in range(72):
-        image = page.screen()
-        if "Game Over!" in page.text(image):
-            return
-        target = centre(*next(legal_cells(image)))
-        page.click(*target)
-        page.click(*target)
-    page.wait_for_text("Game Over!")
-
-
 def make_a_high_score(page, name):
     """Plays a game to its end and enters its score as `name`; returns the
     page at "Play again? (Y/N)", the entry not saved yet."""
+    page.keys(Keys.F2)  # quiet, and quicker
     play_to_the_end(page)
     page.keys(Keys.ENTER)
     page.wait_for_text("Enter your name:")

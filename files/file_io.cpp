@@ -222,12 +222,6 @@ void ResolveOwnLinks(const char* name, bool reading, ResolvedName& file) {
   }
 }
 
-void ResolveOwnLinks(const char* name, bool reading, FilePath& path) {
-  ResolvedName file;
-  ResolveOwnLinks(name, reading, file);
-  std::memcpy(path, file.Path, sizeof path);
-}
-
 void ResolveInstalled(const char* path, ResolvedName& file) {
   file.Exists = false;
   if (::realpath(path, file.Path) == nullptr)

@@ -49,7 +49,6 @@ struct ResolvedName {
 // or write a file of the player's through it. Names that do not exist are
 // returned as they are, for the caller to open or create.
 void ResolveOwnLinks(const char* name, bool reading, ResolvedName& file);
-void ResolveOwnLinks(const char* name, bool reading, FilePath& path);
 // An installed copy's path with all its links followed: they are the
 // installer's, not another player's.
 void ResolveInstalled(const char* path, ResolvedName& file);

@@ -65,10 +65,6 @@ bool FaultNow(FileStep step, int& error) {
   return true;
 }
 
-int SysOpen(FileStep step, const char* path, int flags, mode_t mode) {
-  return SysOpenAt(step, AT_FDCWD, path, flags, mode);
-}
-
 int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode) {
   int error = 0;
   if (FaultNow(step, error)) {

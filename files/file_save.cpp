@@ -189,13 +189,11 @@ void RemoveLeftNewFiles(const char* path) {
 }
 
 // Everything that could stop a rewrite half-way, checked before a byte of
-// the file changes: the same file still, the size limit, and every block
-// it needs allocated.
-int ReadyToRewrite(int fd, const struct stat& old, size_t size) {
+// the file changes: the size limit, and every block it needs allocated.
+// The descriptor is the old file's, as MaySaveOver found it.
+int ReadyToRewrite(int fd, size_t size) {
   struct stat now;
   if (::fstat(fd, &now) != 0) return errno;
-  if (!S_ISREG(now.st_mode)) return EISDIR;
-  if (now.st_dev != old.st_dev || now.st_ino != old.st_ino) return ESTALE;
   struct rlimit limit;
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       limit.rlim_cur < size) {
@@ -217,7 +215,7 @@ int ReadyToRewrite(int fd, const struct stat& old, size_t size) {
 // The file itself, through the descriptor open for writing it, rewritten
 // without being emptied first.
 int RewriteInPlace(int fd, const struct stat& old, const uint8_t* bytes, size_t size) {
-  int error = ReadyToRewrite(fd, old, size);
+  int error = ReadyToRewrite(fd, size);
   if (error == 0) error = WriteAll(fd, bytes, size);
   const off_t length = static_cast<off_t>(size);
   if (error == 0 && old.st_size > length &&

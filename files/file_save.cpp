@@ -44,16 +44,20 @@ int FlushAndClose(int fd) {
   return error;
 }
 
+// A descriptor of the folder the score file at `path` lies in, or -1: the
+// shared folder's own again, whose names are taken in it, or the folder the
+// path names.
+int OpenFolderOf(const char* path) {
+  if (ScoresShared()) return ::dup(ScoreFolder());
+  FilePath folder;
+  FolderOf(path, folder);
+  return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Makes a rename durable; a folder that cannot be flushed is no failure of
 // the save, whose file is whole either way.
 void FlushFolder(const char* path) {
-  if (ScoresShared()) {
-    ::fsync(ScoreFolder());
-    return;
-  }
-  FilePath folder;
-  FolderOf(path, folder);
-  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenFolderOf(path);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -159,13 +163,9 @@ bool GameIsGone(long pid) {
 // went, or SIGKILL) leaves the file behind. The player's own such files
 // whose games have ended are removed; another user's are never touched.
 void RemoveLeftNewFiles(const char* path) {
-  FilePath folder;
-  FolderOf(path, folder);
   const char* slash = std::strrchr(path, '/');
   const char* base = slash != nullptr ? slash + 1 : path;
-  // The shared table's names are taken in its folder's descriptor.
-  const int listed =
-      ScoresShared() ? ::dup(ScoreFolder()) : ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listed = OpenFolderOf(path);
   if (listed < 0) return;
   DIR* listing = ::fdopendir(listed);
   if (listing == nullptr) {
@@ -178,11 +178,8 @@ void RemoveLeftNewFiles(const char* path) {
     struct stat left;
     if (pid <= 0 || ::fstatat(at, entry->d_name, &left, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(left.st_mode) && left.st_uid == ::geteuid() && GameIsGone(pid)) {
-      if (ScoresShared()) {
-        RemoveIn(ScoreFolder(), entry->d_name);
-      } else {
-        ::unlinkat(at, entry->d_name, 0);
-      }
+      const GameGroupHeld group(ScoreFolder());  // held in the shared folder alone
+      ::unlinkat(at, entry->d_name, 0);
     }
   }
   ::closedir(listing);

@@ -44,6 +44,15 @@ int FlushAndClose(int fd) {
   return error;
 }
 
+// Lets a written file's descriptor go: flushed first where the writing
+// went well (answering what the flush and close report), else closed and
+// the writing's error answered.
+int CloseWritten(int fd, int writeError) {
+  if (writeError == 0) return FlushAndClose(fd);
+  ::close(fd);
+  return writeError;
+}
+
 // A descriptor of the folder the score file at `path` lies in, or -1: the
 // shared folder's own again, whose names are taken in it, or the folder the
 // path names.
@@ -121,12 +130,7 @@ int CreateBeside(const char* path, FilePath& temp, int& fd) {
 int FillAndRename(const char* path, const char* temp, int fd, const struct stat* old,
                   const uint8_t* bytes, size_t size) {
   KeepAttributes(fd, old);
-  int error = WriteAll(fd, bytes, size);
-  if (error == 0) {
-    error = FlushAndClose(fd);
-  } else {
-    ::close(fd);
-  }
+  int error = CloseWritten(fd, WriteAll(fd, bytes, size));
   if (error == 0 && SysRenameAt(ScoreFolder(), temp, path) < 0) error = errno;
   if (error != 0) {
     RemoveIn(ScoreFolder(), temp);
@@ -316,14 +320,9 @@ void ReplaceFileContents(const char* name, const char* path, const uint8_t* byte
       if (!NoWayBeside(error)) throw FatalError{CodeForErrno(error, true), name, false};
     }
   }
-  int error = RewriteInPlace(file.Fd, old, bytes, size);
   const int fd = file.Fd;
   file.Fd = -1;
-  if (error == 0) {
-    error = FlushAndClose(fd);
-  } else {
-    ::close(fd);
-  }
+  const int error = CloseWritten(fd, RewriteInPlace(fd, old, bytes, size));
   if (error != 0) throw FatalError{CodeForErrno(error, true), name, false};
 }
 

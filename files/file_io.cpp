@@ -65,10 +65,6 @@ bool FaultNow(FileStep step, int& error) {
   return true;
 }
 
-int SysOpen(FileStep step, const char* path, int flags, mode_t mode) {
-  return SysOpenAt(step, AT_FDCWD, path, flags, mode);
-}
-
 int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode) {
   int error = 0;
   if (FaultNow(step, error)) {
@@ -220,12 +216,6 @@ void ResolveOwnLinks(const char* name, bool reading, ResolvedName& file) {
     path[folderLength] = '/';
     std::memcpy(path + folderLength + 1, target, static_cast<size_t>(length) + 1);
   }
-}
-
-void ResolveOwnLinks(const char* name, bool reading, FilePath& path) {
-  ResolvedName file;
-  ResolveOwnLinks(name, reading, file);
-  std::memcpy(path, file.Path, sizeof path);
 }
 
 void ResolveInstalled(const char* path, ResolvedName& file) {

@@ -49,7 +49,6 @@ struct ResolvedName {
 // or write a file of the player's through it. Names that do not exist are
 // returned as they are, for the caller to open or create.
 void ResolveOwnLinks(const char* name, bool reading, ResolvedName& file);
-void ResolveOwnLinks(const char* name, bool reading, FilePath& path);
 // An installed copy's path with all its links followed: they are the
 // installer's, not another player's.
 void ResolveInstalled(const char* path, ResolvedName& file);
@@ -140,13 +139,13 @@ void InjectFileFault(FileStep step, FileFault fault);
 void ClearFileFaults();
 
 // The system calls under the data files, each answering as the system does
-// or failing as a test asked.
-int SysOpen(FileStep step, const char* path, int flags, mode_t mode);
-// The same for a name in `folder`, and with no fault: in the shared folder
-// with the games group held for the call alone, and never through a link.
+// or failing as a test asked. Names are taken in `folder` (AT_FDCWD, or the
+// shared folder, where the games group is held for the call alone and no
+// link is followed).
 int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode);
-int OpenIn(int folder, const char* path, int flags, mode_t mode);
 int SysRenameAt(int folder, const char* from, const char* to);
+// The same for the calls no test makes fail.
+int OpenIn(int folder, const char* path, int flags, mode_t mode);
 void RemoveIn(int folder, const char* path);
 ssize_t SysRead(int fd, void* buffer, size_t size);
 ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset);

@@ -44,16 +44,29 @@ int FlushAndClose(int fd) {
   return error;
 }
 
+// Lets a written file's descriptor go: flushed first where the writing
+// went well (answering what the flush and close report), else closed and
+// the writing's error answered.
+int CloseWritten(int fd, int writeError) {
+  if (writeError == 0) return FlushAndClose(fd);
+  ::close(fd);
+  return writeError;
+}
+
+// A descriptor of the folder the score file at `path` lies in, or -1: the
+// shared folder's own again, whose names are taken in it, or the folder the
+// path names.
+int OpenFolderOf(const char* path) {
+  if (ScoresShared()) return ::dup(ScoreFolder());
+  FilePath folder;
+  FolderOf(path, folder);
+  return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Makes a rename durable; a folder that cannot be flushed is no failure of
 // the save, whose file is whole either way.
 void FlushFolder(const char* path) {
-  if (ScoresShared()) {
-    ::fsync(ScoreFolder());
-    return;
-  }
-  FilePath folder;
-  FolderOf(path, folder);
-  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenFolderOf(path);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -117,12 +130,7 @@ int CreateBeside(const char* path, FilePath& temp, int& fd) {
 int FillAndRename(const char* path, const char* temp, int fd, const struct stat* old,
                   const uint8_t* bytes, size_t size) {
   KeepAttributes(fd, old);
-  int error = WriteAll(fd, bytes, size);
-  if (error == 0) {
-    error = FlushAndClose(fd);
-  } else {
-    ::close(fd);
-  }
+  int error = CloseWritten(fd, WriteAll(fd, bytes, size));
   if (error == 0 && SysRenameAt(ScoreFolder(), temp, path) < 0) error = errno;
   if (error != 0) {
     RemoveIn(ScoreFolder(), temp);
@@ -159,13 +167,9 @@ bool GameIsGone(long pid) {
 // went, or SIGKILL) leaves the file behind. The player's own such files
 // whose games have ended are removed; another user's are never touched.
 void RemoveLeftNewFiles(const char* path) {
-  FilePath folder;
-  FolderOf(path, folder);
   const char* slash = std::strrchr(path, '/');
   const char* base = slash != nullptr ? slash + 1 : path;
-  // The shared table's names are taken in its folder's descriptor.
-  const int listed =
-      ScoresShared() ? ::dup(ScoreFolder()) : ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listed = OpenFolderOf(path);
   if (listed < 0) return;
   DIR* listing = ::fdopendir(listed);
   if (listing == nullptr) {
@@ -178,24 +182,19 @@ void RemoveLeftNewFiles(const char* path) {
     struct stat left;
     if (pid <= 0 || ::fstatat(at, entry->d_name, &left, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(left.st_mode) && left.st_uid == ::geteuid() && GameIsGone(pid)) {
-      if (ScoresShared()) {
-        RemoveIn(ScoreFolder(), entry->d_name);
-      } else {
-        ::unlinkat(at, entry->d_name, 0);
-      }
+      const GameGroupHeld group(ScoreFolder());  // held in the shared folder alone
+      ::unlinkat(at, entry->d_name, 0);
     }
   }
   ::closedir(listing);
 }
 
 // Everything that could stop a rewrite half-way, checked before a byte of
-// the file changes: the same file still, the size limit, and every block
-// it needs allocated.
-int ReadyToRewrite(int fd, const struct stat& old, size_t size) {
+// the file changes: the size limit, and every block it needs allocated.
+// The descriptor is the old file's, as MaySaveOver found it.
+int ReadyToRewrite(int fd, size_t size) {
   struct stat now;
   if (::fstat(fd, &now) != 0) return errno;
-  if (!S_ISREG(now.st_mode)) return EISDIR;
-  if (now.st_dev != old.st_dev || now.st_ino != old.st_ino) return ESTALE;
   struct rlimit limit;
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       limit.rlim_cur < size) {
@@ -217,7 +216,7 @@ int ReadyToRewrite(int fd, const struct stat& old, size_t size) {
 // The file itself, through the descriptor open for writing it, rewritten
 // without being emptied first.
 int RewriteInPlace(int fd, const struct stat& old, const uint8_t* bytes, size_t size) {
-  int error = ReadyToRewrite(fd, old, size);
+  int error = ReadyToRewrite(fd, size);
   if (error == 0) error = WriteAll(fd, bytes, size);
   const off_t length = static_cast<off_t>(size);
   if (error == 0 && old.st_size > length &&
@@ -321,14 +320,9 @@ void ReplaceFileContents(const char* name, const char* path, const uint8_t* byte
       if (!NoWayBeside(error)) throw FatalError{CodeForErrno(error, true), name, false};
     }
   }
-  int error = RewriteInPlace(file.Fd, old, bytes, size);
   const int fd = file.Fd;
   file.Fd = -1;
-  if (error == 0) {
-    error = FlushAndClose(fd);
-  } else {
-    ::close(fd);
-  }
+  const int error = CloseWritten(fd, RewriteInPlace(fd, old, bytes, size));
   if (error != 0) throw FatalError{CodeForErrno(error, true), name, false};
 }
 

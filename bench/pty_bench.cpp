@@ -463,17 +463,7 @@ class Session {
   bool SaidGoodbye() const { return SaidBye; }
   // How many repeats of the last glyph (ESC [ n b) the game has sent: none,
   // as terminals that claim to be xterm without them would draw runs short.
-  size_t Repeats() const {
-    size_t count = 0;
-    for (size_t at = Output.find("\033["); at != std::string::npos;
-         at = Output.find("\033[", at + 1)) {
-      size_t end = at + 2;
-      while (end < Output.size() && Output[end] >= '0' && Output[end] <= '9')
-        ++end;
-      if (end < Output.size() && Output[end] == 'b') ++count;
-    }
-    return count;
-  }
+  size_t Repeats() const { return RepeatsIn(Output); }
   const Image& Screen() const { return Model.Cells(); }
   const TerminalModel& Terminal() const { return Model; }
 

@@ -141,12 +141,11 @@ void MoveTo(FrameWriter& w, const TextScreen& image, int x, int y) {
 }
 
 // Whether the pen draws a run as it is: for an erase, its background
-// (and no reverse, which an erase would not give); for cells, all of it.
+// (and no reverse, which an erase would not give); for cells, all of their
+// look, the line-drawing set aside, which each glyph turns on or off itself.
 bool PenFits(const Pen& pen, const Run& run) {
-  if (!pen.Known) return false;
-  if (!run.Erase.empty()) return !pen.Reverse && (run.Look.Bg < 0 || pen.Bg == run.Look.Bg);
-  return pen.Fg == run.Look.Fg && pen.Bg == run.Look.Bg && pen.Bold == run.Look.Bold &&
-         pen.Blink == run.Look.Blink && pen.Reverse == run.Look.Reverse;
+  if (run.Erase.empty()) return PenDraws(pen, run.Look, pen.LineDrawing);
+  return pen.Known && !pen.Reverse && (run.Look.Bg < 0 || pen.Bg == run.Look.Bg);
 }
 
 // About what changing the pen for a run costs.

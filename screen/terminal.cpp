@@ -23,8 +23,6 @@
 #include <ctime>
 #include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "common/fatal_error.h"
 #include "screen/audio.h"

@@ -228,3 +228,15 @@ void TerminalModel::Put(char32_t glyph) {
     ++X;
   }
 }
+
+size_t RepeatsIn(std::string_view bytes) {
+  size_t count = 0;
+  for (size_t at = bytes.find("\033["); at != std::string_view::npos;
+       at = bytes.find("\033[", at + 1)) {
+    size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+      ++end;
+    if (end < bytes.size() && bytes[end] == 'b') ++count;
+  }
+  return count;
+}

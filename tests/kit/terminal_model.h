@@ -64,3 +64,6 @@ class TerminalModel {
   int Utf8Left = 0;
   std::vector<std::string> NotKnown;
 };
+
+// How many repeats of the last glyph, ESC [ n b, `bytes` hold.
+size_t RepeatsIn(std::string_view bytes);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -455,13 +454,7 @@ TEST(FrameWriter, BlanksAreErasedOnlyWhereTheEraseGivesTheSameCells) {
 
 // Whether `bytes` hold a repeat of the last glyph, ESC [ n b.
 bool HasRepeat(const std::string& bytes) {
-  for (size_t at = bytes.find("\033["); at != std::string::npos; at = bytes.find("\033[", at + 1)) {
-    size_t end = at + 2;
-    while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])) != 0)
-      ++end;
-    if (end < bytes.size() && bytes[end] == 'b') return true;
-  }
-  return false;
+  return RepeatsIn(bytes) > 0;
 }
 
 TEST(FrameWriter, ARunOfOneGlyphIsWrittenOutWhole) {

@@ -154,18 +154,6 @@ class SharedTable(unittest.TestCase):
         s.wait_for_text(TITLE)
         return s
 
-    def game_pid(self, s):
-        parents = [s.pid()]
-        while parents:
-            out = subprocess.run(["pgrep", "-P", ",".join(map(str, parents))],
-                                 capture_output=True, text=True).stdout
-            children = [int(p) for p in out.split()]
-            for child in children:
-                if os.path.realpath("/proc/%d/exe" % child) == os.path.realpath(self.binary):
-                    return child
-            parents = children
-        raise AssertionError("the game is not running")
-
     def assert_table_as_the_package_made_it(self):
         status = os.stat(TABLE)
         self.assertEqual((status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)),
@@ -193,7 +181,7 @@ class SharedTable(unittest.TestCase):
         # Each game read the first table before either saved: the second
         # save must rank its entry into the table the first one saved.
         for (s, folder), name, player in zip(games, names, self.players()):
-            self.assertEqual(group_ids(self.game_pid(s)), [player[1], player[1], self.games])
+            self.assertEqual(group_ids(s.game_pid(self.binary)), [player[1], player[1], self.games])
             play_to_the_end(s)
             s.keys("x")
             s.wait_for_text("Enter your name:")
@@ -215,7 +203,7 @@ class SharedTable(unittest.TestCase):
         player = self.players()[1]
         folder = self.player_folder(player)
         s = self.start(player, folder)
-        self.assertEqual(group_ids(self.game_pid(s)), [player[1]] * 3)
+        self.assertEqual(group_ids(s.game_pid(self.binary)), [player[1]] * 3)
         s.keys("Escape")
         s.wait_for_text("Are you sure? (Y/N)")
         s.keys("y")

@@ -125,20 +125,6 @@ class HighScoreEntry(unittest.TestCase):
             s.close()
 
 
-def game_pid(s):
-    """The game's process, wherever it runs below the pane's own shell."""
-    parents = [s.pid()]
-    while parents:
-        out = subprocess.run(["pgrep", "-P", ",".join(map(str, parents))],
-                             capture_output=True, text=True).stdout
-        children = [int(p) for p in out.split()]
-        for child in children:
-            if os.path.realpath("/proc/%d/exe" % child) == os.path.realpath(BINARY):
-                return child
-        parents = children
-    raise AssertionError("the game is not running")
-
-
 def terminal_state(s):
     """What a program leaves set in the terminal: the game's own screen, the
     cursor shown, mouse reports."""
@@ -205,7 +191,7 @@ class Recovery(unittest.TestCase):
                 s = start()
                 try:
                     os.remove(os.path.join(s.folder, "tessarin.scr"))
-                    os.kill(game_pid(s), signal)
+                    os.kill(s.game_pid(BINARY), signal)
                     self.assertEqual(s.exit_status(), status)
                     self.assertEqual(terminal_state(s), RESTORED)
                     self.assertEqual(len(scores_of(s.folder)), 5120)
@@ -218,7 +204,7 @@ class Recovery(unittest.TestCase):
                 s = start(term=term)
                 try:
                     self.assertEqual(s.pane("#{mouse_any_flag}"), "1")
-                    os.kill(game_pid(s), signal_module.SIGSEGV)
+                    os.kill(s.game_pid(BINARY), signal_module.SIGSEGV)
                     self.assertEqual(s.exit_status(), 128 + signal_module.SIGSEGV)
                     s.wait_for(lambda lines: terminal_state(s) == RESTORED,
                                what="the terminal restored, not %s" % terminal_state(s))
@@ -232,7 +218,7 @@ class Recovery(unittest.TestCase):
                 s = wrapped(BINARY)
                 try:
                     s.wait_for_text("TESSARIN by Brennomark")
-                    os.kill(game_pid(s), signal)
+                    os.kill(s.game_pid(BINARY), signal)
                     self.assertEqual(wrapped_ending(s), (status, True))
                     self.assertEqual(terminal_state(s), RESTORED)
                 finally:
@@ -245,7 +231,7 @@ class Recovery(unittest.TestCase):
                     files={"tessarin.ins": INSTRUCTIONS})
         try:
             s.wait_for_text("TESSARIN by Brennomark")
-            pid = game_pid(s)
+            pid = s.game_pid(BINARY)
             os.remove(os.path.join(s.folder, "tessarin.scr"))
             s._tmux("kill-server", check=False)
             deadline = time.time() + 5
@@ -822,7 +808,7 @@ class ClosedErrorOutput(unittest.TestCase):
         s = Session(BINARY + " 2>&-", files={"tessarin.ins": INSTRUCTIONS})
         try:
             s.wait_for_text("TESSARIN by Brennomark")
-            pid = game_pid(s)
+            pid = s.game_pid(BINARY)
             before = cpu_seconds(pid)
             time.sleep(3)
             self.assertLess(cpu_seconds(pid) - before, 0.3, "the idle game keeps a core busy")
@@ -867,7 +853,7 @@ class Suspend(unittest.TestCase):
                     if stop == "C-z":
                         s.keys("C-z")
                     else:
-                        os.kill(game_pid(s), signal_module.SIGTSTP)
+                        os.kill(s.game_pid(BINARY), signal_module.SIGTSTP)
                     self.expect_stopped_with_the_terminal_restored(s)
                     s.keys("clear; fg", "Enter")
                     s.wait_for_text("TESSARIN High Scores")

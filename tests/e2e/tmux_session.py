@@ -159,6 +159,20 @@ class Session:
     def pid(self):
         return int(self.pane("#{pane_pid}"))
 
+    def game_pid(self, binary):
+        """The game's process, wherever it runs below the pane's own shell:
+        the first one down the tree whose program is binary."""
+        parents = [self.pid()]
+        while parents:
+            out = subprocess.run(["pgrep", "-P", ",".join(map(str, parents))],
+                                 capture_output=True, text=True).stdout
+            children = [int(p) for p in out.split()]
+            for child in children:
+                if os.path.realpath("/proc/%d/exe" % child) == os.path.realpath(binary):
+                    return child
+            parents = children
+        raise AssertionError("the game is not running")
+
     def resize(self, cols, rows):
         self._tmux("resize-window", "-t", "0", "-x", str(cols), "-y", str(rows))
         self.cols, self.rows = cols, rows

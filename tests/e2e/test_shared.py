@@ -204,9 +204,7 @@ class SharedTable(unittest.TestCase):
         folder = self.player_folder(player)
         s = self.start(player, folder)
         self.assertEqual(group_ids(s.game_pid(self.binary)), [player[1]] * 3)
-        s.keys("Escape")
-        s.wait_for_text("Are you sure? (Y/N)")
-        s.keys("y")
+        s.quit()
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(os.path.exists(os.path.join(folder, "tessarin.scr")))
         with open(TABLE, "rb") as f:
@@ -229,9 +227,7 @@ class SharedTable(unittest.TestCase):
         s.wait_for_text("the player's own help")
         s.keys("Escape")
         s.wait_for(lambda lines: not any("own help" in l for l in lines), what="the help closed")
-        s.keys("Escape")
-        s.wait_for_text("Are you sure? (Y/N)")
-        s.keys("y")
+        s.quit()
         self.assertEqual(s.exit_status(), 0)
         trace = GroupTrace(log, self.binary, self.games)
         # Every call made with the group names the shared table, relative to

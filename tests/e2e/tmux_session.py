@@ -195,6 +195,12 @@ class Session:
     def wait_for_text(self, needle, timeout=5.0):
         return self.wait_for(lambda lines: any(needle in l for l in lines), timeout, repr(needle))
 
+    def quit(self):
+        """Leaves the game as a player does: Esc, then Y to the question."""
+        self.keys("Escape")
+        self.wait_for_text("Are you sure? (Y/N)")
+        self.keys("y")
+
     def exit_status(self, timeout=5.0):
         deadline = time.time() + timeout
         while not os.path.exists(self.status_file) or os.path.getsize(self.status_file) == 0:

@@ -17,20 +17,13 @@ import tempfile
 import unittest
 
 from tmux_session import Session
+from test_install import TITLE, score_file
 from test_terminal import play_to_the_end
 
 PACKAGE = os.environ.get("TESSARIN_PACKAGE", "")
 SHARED = "/var/games/tessarin"
 TABLE = os.path.join(SHARED, "tessarin.scr")
-TITLE = "TESSARIN by Brennomark"
 CLONE_NEWNS = 0x00020000
-
-
-def score_file(name, points):
-    """Ten equal entries in the score file's own layout."""
-    def record(text):
-        return bytes([len(text)]) + text.encode() + b"\0" * (255 - len(text))
-    return (record(name) + record(points)) * 10
 
 
 def names_in(table):

@@ -93,9 +93,7 @@ class ReadOnlyFolder(unittest.TestCase):
         path = os.path.join(self.games, "tessarin.scr")
         before = os.stat(path)
         s.wait_for_text("TESSARIN by Brennomark")
-        s.keys("Escape")
-        s.wait_for_text("Are you sure? (Y/N)")
-        s.keys("y")
+        s.quit()
         self.assertEqual(s.exit_status(), 0)
         self.assertEqual(s.wait_for_text("Goodbye!")[0].rstrip(), "Goodbye!")
         after = os.stat(path)
@@ -137,12 +135,6 @@ class WritableFolder(unittest.TestCase):
     def tearDown(self):
         self.session.close()
 
-    def quit(self):
-        s = self.session
-        s.keys("Escape")
-        s.wait_for_text("Are you sure? (Y/N)")
-        s.keys("y")
-
     def test_a_file_made_read_only_or_given_away_during_play_is_not_saved_over(self):
         changes = [("made read-only", lambda: os.chmod(self.path, 0o444))]
         if os.geteuid() == 0:
@@ -153,7 +145,7 @@ class WritableFolder(unittest.TestCase):
                 before = os.stat(self.path)
                 change()
                 changed = os.stat(self.path)
-                self.quit()
+                s.quit()
                 self.assertEqual(s.exit_status(), 0)
                 lines = s.wait_for_text("Goodbye!")
                 self.assertEqual([l.rstrip() for l in lines[:2]],
@@ -171,7 +163,7 @@ class WritableFolder(unittest.TestCase):
         other = open(self.path, "rb")
         fcntl.flock(other, fcntl.LOCK_EX)
         try:
-            self.quit()
+            s.quit()
             s.wait_for_text("Waiting for another game to finish saving...")
             s._tmux("kill-server", check=False)  # the terminal hangs up
             time.sleep(0.3)
@@ -194,7 +186,7 @@ class WritableFolder(unittest.TestCase):
                 other = open(self.path, "rb")
                 fcntl.flock(other, fcntl.LOCK_EX)  # another game saving, for as long as it takes
                 try:
-                    self.quit()
+                    s.quit()
                     lines = s.wait_for_text("Waiting for another game to finish saving...")
                     self.assertEqual(lines[0].rstrip(),
                                      "Waiting for another game to finish saving...")

@@ -96,13 +96,6 @@ def check_desktop_files(test, share):
             check_desktop_file(test, os.path.join(share, path), kind)
 
 
-def quit_game(s):
-    s.keys("Escape")
-    s.wait_for_text("Are you sure? (Y/N)")
-    s.keys("y")
-    return s.exit_status()
-
-
 def shows_the_real_help(test, binary, cwd, **session):
     """Starts the game from cwd, opens F1 and expects the shipped help text."""
     s = Session(binary, folder=cwd, **session)
@@ -113,7 +106,8 @@ def shows_the_real_help(test, binary, cwd, **session):
         test.assertFalse(any("Instruction file missing" in l for l in lines))
         s.keys("Escape")
         s.wait_for(lambda lines: not any(HELP_TITLE in l for l in lines), what="the viewer closed")
-        test.assertEqual(quit_game(s), 0)
+        s.quit()
+        test.assertEqual(s.exit_status(), 0)
     finally:
         s._tmux("kill-server", check=False)
 
@@ -237,7 +231,8 @@ class GameFolder(unittest.TestCase):
                     s.wait_for_text("the folder's own help")
                     s.keys("Escape")
                     s.wait_for(lambda lines: not any("own help" in l for l in lines))
-                    self.assertEqual(quit_game(s), 0)
+                    s.quit()
+                    self.assertEqual(s.exit_status(), 0)
                 finally:
                     s._tmux("kill-server", check=False)
                 self.assertEqual(game_files(cwd), [])
@@ -251,7 +246,8 @@ class GameFolder(unittest.TestCase):
             s = Session("%s --dir games" % BINARY, folder=cwd)
             try:
                 s.wait_for_text(TITLE)
-                self.assertEqual(quit_game(s), 0)
+                s.quit()
+                self.assertEqual(s.exit_status(), 0)
             finally:
                 s._tmux("kill-server", check=False)
             self.assertEqual(game_files(cwd), ["games"])

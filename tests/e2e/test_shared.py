@@ -17,20 +17,13 @@ import tempfile
 import unittest
 
 from tmux_session import Session
+from test_install import TITLE, score_file
 from test_terminal import play_to_the_end
 
 PACKAGE = os.environ.get("TESSARIN_PACKAGE", "")
 SHARED = "/var/games/tessarin"
 TABLE = os.path.join(SHARED, "tessarin.scr")
-TITLE = "TESSARIN by Brennomark"
 CLONE_NEWNS = 0x00020000
-
-
-def score_file(name, points):
-    """Ten equal entries in the score file's own layout."""
-    def record(text):
-        return bytes([len(text)]) + text.encode() + b"\0" * (255 - len(text))
-    return (record(name) + record(points)) * 10
 
 
 def names_in(table):
@@ -154,18 +147,6 @@ class SharedTable(unittest.TestCase):
         s.wait_for_text(TITLE)
         return s
 
-    def game_pid(self, s):
-        parents = [s.pid()]
-        while parents:
-            out = subprocess.run(["pgrep", "-P", ",".join(map(str, parents))],
-                                 capture_output=True, text=True).stdout
-            children = [int(p) for p in out.split()]
-            for child in children:
-                if os.path.realpath("/proc/%d/exe" % child) == os.path.realpath(self.binary):
-                    return child
-            parents = children
-        raise AssertionError("the game is not running")
-
     def assert_table_as_the_package_made_it(self):
         status = os.stat(TABLE)
         self.assertEqual((status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)),
@@ -193,7 +174,7 @@ class SharedTable(unittest.TestCase):
         # Each game read the first table before either saved: the second
         # save must rank its entry into the table the first one saved.
         for (s, folder), name, player in zip(games, names, self.players()):
-            self.assertEqual(group_ids(self.game_pid(s)), [player[1], player[1], self.games])
+            self.assertEqual(group_ids(s.game_pid(self.binary)), [player[1], player[1], self.games])
             play_to_the_end(s)
             s.keys("x")
             s.wait_for_text("Enter your name:")
@@ -215,10 +196,8 @@ class SharedTable(unittest.TestCase):
         player = self.players()[1]
         folder = self.player_folder(player)
         s = self.start(player, folder)
-        self.assertEqual(group_ids(self.game_pid(s)), [player[1]] * 3)
-        s.keys("Escape")
-        s.wait_for_text("Are you sure? (Y/N)")
-        s.keys("y")
+        self.assertEqual(group_ids(s.game_pid(self.binary)), [player[1]] * 3)
+        s.quit()
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(os.path.exists(os.path.join(folder, "tessarin.scr")))
         with open(TABLE, "rb") as f:
@@ -241,9 +220,7 @@ class SharedTable(unittest.TestCase):
         s.wait_for_text("the player's own help")
         s.keys("Escape")
         s.wait_for(lambda lines: not any("own help" in l for l in lines), what="the help closed")
-        s.keys("Escape")
-        s.wait_for_text("Are you sure? (Y/N)")
-        s.keys("y")
+        s.quit()
         self.assertEqual(s.exit_status(), 0)
         trace = GroupTrace(log, self.binary, self.games)
         # Every call made with the group names the shared table, relative to

@@ -32,9 +32,7 @@ class StartAndQuit(unittest.TestCase):
             s.wait_for_text("Are you sure? (Y/N)")
             s.keys("n")
             s.wait_for(lambda lines: not any("Are you sure" in l for l in lines))
-            s.keys("Escape")
-            s.wait_for_text("Are you sure? (Y/N)")
-            s.keys("y")
+            s.quit()
             self.assertEqual(s.exit_status(), 0)
             lines = s.wait_for_text("Goodbye!")
             self.assertEqual(lines[0].rstrip(), "Goodbye!")
@@ -79,9 +77,7 @@ class NoAlternateScreen(unittest.TestCase):
     def test_the_linux_console_is_left_cleared_with_the_closing_line(self):
         s = start(term="linux")
         try:
-            s.keys("Escape")
-            s.wait_for_text("Are you sure? (Y/N)")
-            s.keys("y")
+            s.quit()
             self.assertEqual(s.exit_status(), 0)
             lines = s.wait_for_text("Goodbye!")
             self.assertFalse(any("TESSARIN" in line or "\u2550" in line for line in lines))
@@ -123,20 +119,6 @@ class HighScoreEntry(unittest.TestCase):
             again._tmux("kill-server", check=False)
         finally:
             s.close()
-
-
-def game_pid(s):
-    """The game's process, wherever it runs below the pane's own shell."""
-    parents = [s.pid()]
-    while parents:
-        out = subprocess.run(["pgrep", "-P", ",".join(map(str, parents))],
-                             capture_output=True, text=True).stdout
-        children = [int(p) for p in out.split()]
-        for child in children:
-            if os.path.realpath("/proc/%d/exe" % child) == os.path.realpath(BINARY):
-                return child
-        parents = children
-    raise AssertionError("the game is not running")
 
 
 def terminal_state(s):
@@ -187,9 +169,7 @@ class Recovery(unittest.TestCase):
             s.wait_for_text("Left:   71")
             s.keys("C-c")
             s.wait_for_text("Left:   72")
-            s.keys("Escape")
-            s.wait_for_text("Are you sure? (Y/N)")
-            s.keys("y")
+            s.quit()
             self.assertEqual(s.exit_status(), 0)
             lines = s.wait_for_text("Goodbye!")
             self.assertEqual(sum("Goodbye!" in l for l in lines), 1)
@@ -205,7 +185,7 @@ class Recovery(unittest.TestCase):
                 s = start()
                 try:
                     os.remove(os.path.join(s.folder, "tessarin.scr"))
-                    os.kill(game_pid(s), signal)
+                    os.kill(s.game_pid(BINARY), signal)
                     self.assertEqual(s.exit_status(), status)
                     self.assertEqual(terminal_state(s), RESTORED)
                     self.assertEqual(len(scores_of(s.folder)), 5120)
@@ -218,7 +198,7 @@ class Recovery(unittest.TestCase):
                 s = start(term=term)
                 try:
                     self.assertEqual(s.pane("#{mouse_any_flag}"), "1")
-                    os.kill(game_pid(s), signal_module.SIGSEGV)
+                    os.kill(s.game_pid(BINARY), signal_module.SIGSEGV)
                     self.assertEqual(s.exit_status(), 128 + signal_module.SIGSEGV)
                     s.wait_for(lambda lines: terminal_state(s) == RESTORED,
                                what="the terminal restored, not %s" % terminal_state(s))
@@ -232,7 +212,7 @@ class Recovery(unittest.TestCase):
                 s = wrapped(BINARY)
                 try:
                     s.wait_for_text("TESSARIN by Brennomark")
-                    os.kill(game_pid(s), signal)
+                    os.kill(s.game_pid(BINARY), signal)
                     self.assertEqual(wrapped_ending(s), (status, True))
                     self.assertEqual(terminal_state(s), RESTORED)
                 finally:
@@ -245,7 +225,7 @@ class Recovery(unittest.TestCase):
                     files={"tessarin.ins": INSTRUCTIONS})
         try:
             s.wait_for_text("TESSARIN by Brennomark")
-            pid = game_pid(s)
+            pid = s.game_pid(BINARY)
             os.remove(os.path.join(s.folder, "tessarin.scr"))
             s._tmux("kill-server", check=False)
             deadline = time.time() + 5
@@ -822,15 +802,13 @@ class ClosedErrorOutput(unittest.TestCase):
         s = Session(BINARY + " 2>&-", files={"tessarin.ins": INSTRUCTIONS})
         try:
             s.wait_for_text("TESSARIN by Brennomark")
-            pid = game_pid(s)
+            pid = s.game_pid(BINARY)
             before = cpu_seconds(pid)
             time.sleep(3)
             self.assertLess(cpu_seconds(pid) - before, 0.3, "the idle game keeps a core busy")
             s.keys("Right", "Enter")
             s.wait_for_text("Left:   71")
-            s.keys("Escape")
-            s.wait_for_text("Are you sure? (Y/N)")
-            s.keys("y")
+            s.quit()
             self.assertEqual(s.exit_status(), 0)
             s.wait_for_text("Goodbye!")
         finally:
@@ -867,7 +845,7 @@ class Suspend(unittest.TestCase):
                     if stop == "C-z":
                         s.keys("C-z")
                     else:
-                        os.kill(game_pid(s), signal_module.SIGTSTP)
+                        os.kill(s.game_pid(BINARY), signal_module.SIGTSTP)
                     self.expect_stopped_with_the_terminal_restored(s)
                     s.keys("clear; fg", "Enter")
                     s.wait_for_text("TESSARIN High Scores")
@@ -878,9 +856,7 @@ class Suspend(unittest.TestCase):
             s.wait_for(lambda l: not any("High Scores" in x for x in l), what="the table to close")
             s.keys("Right")
             s.wait_for(lambda l: frame_cell(l) == (8, 4), what="the frame on (8, 4)")
-            s.keys("Escape")
-            s.wait_for_text("Are you sure? (Y/N)")
-            s.keys("y")
+            s.quit()
             s.wait_for_text("Goodbye!")
         finally:
             s.close()

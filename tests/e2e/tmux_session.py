@@ -159,6 +159,20 @@ class Session:
     def pid(self):
         return int(self.pane("#{pane_pid}"))
 
+    def game_pid(self, binary):
+        """The game's process, wherever it runs below the pane's own shell:
+        the first one down the tree whose program is binary."""
+        parents = [self.pid()]
+        while parents:
+            out = subprocess.run(["pgrep", "-P", ",".join(map(str, parents))],
+                                 capture_output=True, text=True).stdout
+            children = [int(p) for p in out.split()]
+            for child in children:
+                if os.path.realpath("/proc/%d/exe" % child) == os.path.realpath(binary):
+                    return child
+            parents = children
+        raise AssertionError("the game is not running")
+
     def resize(self, cols, rows):
         self._tmux("resize-window", "-t", "0", "-x", str(cols), "-y", str(rows))
         self.cols, self.rows = cols, rows
@@ -180,6 +194,12 @@ class Session:
 
     def wait_for_text(self, needle, timeout=5.0):
         return self.wait_for(lambda lines: any(needle in l for l in lines), timeout, repr(needle))
+
+    def quit(self):
+        """Leaves the game as a player does: Esc, then Y to the question."""
+        self.keys("Escape")
+        self.wait_for_text("Are you sure? (Y/N)")
+        self.keys("y")
 
     def exit_status(self, timeout=5.0):
         deadline = time.time() + timeout

@@ -32,6 +32,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+struct stat StatOf(const std::filesystem::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
 std::vector<ToneEvent> TonesOf(std::initializer_list<int16_t> cues) {
   ConsoleBackend* const game = Console.Backend;
   MemoryBackend recorder;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,10 @@ void ExpectScreen(const GoldenScreen& golden);
 // The tone events that the cues make one after another on the memory
 // backend, so that a test can say "one chime" without counting its tones.
 std::vector<ToneEvent> TonesOf(std::initializer_list<int16_t> cues);
+
+// What lstat sees at the path: the file itself, not a link's target; all
+// zeros where there is nothing.
+struct stat StatOf(const std::filesystem::path& path);
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);

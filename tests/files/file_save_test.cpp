@@ -33,12 +33,6 @@ namespace {
 const std::string OldTable = UniformTable("Old", "55");
 const std::string NewTable = UniformTable("New", "66");
 
-struct stat StatOf(const fs::path& path) {
-  struct stat status {};
-  lstat(path.c_str(), &status);
-  return status;
-}
-
 // The names beside the score file that a save may have left: none.
 std::vector<std::string> LeftOver(const fs::path& folder) {
   std::vector<std::string> names;

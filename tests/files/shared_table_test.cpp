@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct stat StatOf(const fs::path& path) {
-  struct stat status {};
-  lstat(path.c_str(), &status);
-  return status;
-}
-
 std::vector<std::string> NamesIn(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))

@@ -76,6 +76,30 @@ TEST_F(SharedFolder, TheTableIsRewrittenInPlaceKeepingOwnerGroupAndMode) {
   EXPECT_EQ(NamesIn("."), std::vector<std::string>{});
 }
 
+// Whoever saves, root or the table's own owner, the shared table is the
+// same file afterwards, with its group and mode: never one saved beside it
+// and renamed over it, as a file of the player's own elsewhere would be.
+TEST_F(SharedFolder, TheTableOfTheSaversOwnIsRewrittenInPlaceToo) {
+  WriteFileBytes(Table, UniformTable("Old", "55"));
+  chmod(Table.c_str(), 0664);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(Table.c_str(), 0, 60), 0);  // root:games, as the package makes it
+  }
+  const struct stat before = StatOf(Table);
+  ASSERT_EQ(before.st_uid, geteuid());
+  Share();
+  LoadScores();
+  AssignText(HighScoreTable.Entries[1].Name, "New");
+  HighScoreTable.Entries[1].Points = 66;
+  ScoreFile.MadeThisRun[1] = true;
+  SaveScores();
+  const struct stat after = StatOf(Table);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(ReadFileBytes(Table).substr(0, 4), "\x03New");
+}
+
 // Another player's game saved between this one's load and its save: the
 // save takes the lock on the shared table and ranks its entry into theirs.
 TEST_F(SharedFolder, ASaveRanksItsEntryIntoTheTableAnotherPlayerSaved) {

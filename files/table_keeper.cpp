@@ -64,8 +64,7 @@ bool RewriteTable(int fd, const uint8_t (&bytes)[ScoreFileSize]) {
   if (allocated != 0 && allocated != EOPNOTSUPP && allocated != EINVAL) return false;
   size_t done = 0;
   while (done < ScoreFileSize) {
-    const ssize_t put =
-        ::pwrite(fd, bytes + done, ScoreFileSize - done, static_cast<off_t>(done));
+    const ssize_t put = ::pwrite(fd, bytes + done, ScoreFileSize - done, static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     done += static_cast<size_t>(put);
@@ -173,8 +172,8 @@ void CloseAllBut(int (&keep)[4]) {
       ::_exit(1);
     }
     // A message longer than any request is refused by its size alone.
-    const size_t size = static_cast<size_t>(got) > sizeof request ? sizeof request + 1
-                                                                  : static_cast<size_t>(got);
+    const size_t size =
+        static_cast<size_t>(got) > sizeof request ? sizeof request + 1 : static_cast<size_t>(got);
     const size_t answer = AnswerRequest(request, size, table, lock, reply);
     if (::send(socket, reply, answer, MSG_NOSIGNAL) < 0 && errno == EPIPE) ::_exit(0);
   }
@@ -391,8 +390,8 @@ bool AskKeeperForTable(uint8_t (&table)[ScoreFileSize], size_t& got) {
   return false;
 }
 
-KeeperAnswer AskKeeperToSave(const HighScoreEntry* entries, int count, bool (*waiting)(int waitedMs),
-                             uint8_t (&table)[ScoreFileSize]) {
+KeeperAnswer AskKeeperToSave(const HighScoreEntry* entries, int count,
+                             bool (*waiting)(int waitedMs), uint8_t (&table)[ScoreFileSize]) {
   uint8_t request[SaveRequestSize];
   const size_t size = SaveRequest(entries, count, request);
   uint8_t reply[KeeperReplySize];

@@ -52,8 +52,8 @@ enum class KeeperAnswer {
 // wait (it may also raise to give the save up). A keeper that holds a
 // request when the wait ends is stopped, so that it cannot write the
 // entries after the game has kept them aside.
-KeeperAnswer AskKeeperToSave(const HighScoreEntry* entries, int count, bool (*waiting)(int waitedMs),
-                             uint8_t (&table)[ScoreFileSize]);
+KeeperAnswer AskKeeperToSave(const HighScoreEntry* entries, int count,
+                             bool (*waiting)(int waitedMs), uint8_t (&table)[ScoreFileSize]);
 
 // An entry some game could have made: a name of at most KeptNameLength
 // printable characters, and points that one game can score.

@@ -65,8 +65,9 @@ TEST_F(Keeper, RanksARunsEntriesIntoTheTableAndAnswersIt) {
             'T');
   const std::string table = TableNow();
   EXPECT_EQ(table.substr(0, 13), "\x0ctwelve chars");
-  EXPECT_EQ(table.substr(512, 4), "\x03"
-                                  "Ann");
+  EXPECT_EQ(table.substr(512, 4),
+            "\x03"
+            "Ann");
   ASSERT_EQ(Size, KeeperReplySize);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(Reply + 1), ScoreFileSize), table);
   EXPECT_EQ(Answer("R"), 'T');

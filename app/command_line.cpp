@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "files/instructions.h"
+#include "files/shared_table.h"
 #include "screen/printable.h"
 
 #ifndef TESSARIN_VERSION
@@ -80,6 +82,8 @@ const option LongOptions[] = {
 // The subject is the player's own text, shown with its control characters
 // escaped.
 int Refuse(const char* what, const char* subject, const char* detail = "") {
+  GiveUpGameGroup();
+  std::setlocale(LC_CTYPE, "");
   PrintableText shown;
   std::fprintf(stderr, "tessarin: %s '%s'%s\n", what, Printable(subject, shown), detail);
   std::fputs(UsageLine, stderr);

@@ -50,6 +50,10 @@ constexpr CodeMeaning Meanings[] = {
 constexpr const char* SavedUnlockedLine =
     "Saved without a lock - a game saving at once may lose its scores.";
 
+// The shared table stayed busy for all of the save's wait, or a signal ended
+// the wait: the run's new entries wait in the player's own folder.
+constexpr const char* KeptAsideLine = "Shared table busy - scores kept for your next game.";
+
 constexpr CodeMeaning AnyOtherCode = {0, "cannot be read", "File error - scores not saved."};
 
 const CodeMeaning& MeaningOf(int16_t code) {
@@ -140,6 +144,7 @@ ExitStep ExitHandler(FatalError ending) {
       if (!Flags.ScoresSaved) {
         SaveScores();
         if (ScoreFile.SavedUnlocked) WriteLine(SavedUnlockedLine);
+        if (ScoreFile.KeptAside) WriteLine(KeptAsideLine);
       }
       WriteLine("Goodbye!");
       return {false, 0};
@@ -151,11 +156,14 @@ ExitStep ExitHandler(FatalError ending) {
 
 int EndOnSignal(const TerminationRequest& request) {
   CloseConsole();
+  // A save that a signal ended while it waited kept the entries aside.
+  if (ScoreFile.KeptAside) std::snprintf(ExitNote, sizeof ExitNote, "%s", KeptAsideLine);
   if (!Flags.ScoresSaved) {
     try {
       SaveScores();
       if (ScoreFile.SavedUnlocked)
         std::snprintf(ExitNote, sizeof ExitNote, "%s", SavedUnlockedLine);
+      if (ScoreFile.KeptAside) std::snprintf(ExitNote, sizeof ExitNote, "%s", KeptAsideLine);
     } catch (const FatalError& failure) {
       // The old file is still whole; the player is told on the way out.
       std::snprintf(ExitNote, sizeof ExitNote, "%s", SaveFailedLine(failure.Code));

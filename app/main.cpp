@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "files/instructions.h"
 #include "files/shared_table.h"
+#include "files/table_keeper.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 
@@ -51,14 +52,16 @@ void FindInstalledInstructions() {
                                                                             : besideBinary);
 }
 
-// The shared table, when chosen: its folder opened once, and the games
-// group kept (aside) for it alone. Answers -1 when the game is to start,
+// The shared table, when chosen: its keeper split off with the games group,
+// or in a program that is not setgid its folder opened once. Answers -1 when the game is to start,
 // else the exit status after one line saying why the table cannot be used.
 int TakeSharedTable() {
   if (!SharedTableChosen) {
     GiveUpGameGroup();
     return -1;
   }
+  // Installed setgid: the group goes to a keeper that does nothing else.
+  if (GameGroupSetAside()) return StartTableKeeper(TESSARIN_SHARED_DIR);
   const int error = UseSharedFolder(TESSARIN_SHARED_DIR);
   if (error == 0) return -1;
   std::fprintf(stderr, "tessarin: cannot use the shared table in '%s': %s\n", TESSARIN_SHARED_DIR,
@@ -86,19 +89,23 @@ bool OpenMissingStandardDescriptors() {
 
 int main(int argc, char* argv[]) {
   // The games group of a setgid binary serves the shared table alone: set
-  // aside before anything else, and given up for good unless it is chosen.
+  // aside before anything else, handed to the table's keeper when the table
+  // is chosen, and given up for good in the game either way.
   SetGameGroupAside();
   if (!OpenMissingStandardDescriptors()) return 1;
-  // The character set decides which bytes of a name echoed on the error
-  // output are characters at all.
-  std::setlocale(LC_CTYPE, "");
   FindInstalledInstructions();  // before --help, which names the one found
+  // The command line's refusals give the group up and take the locale
+  // themselves, before the line they print.
   const int answered = TakeCommandLine(argc, argv);
   if (answered >= 0) return answered;
   const int refused = TakeSharedTable();
   if (refused >= 0) return refused;
+  // The character set decides which bytes of a name echoed on the error
+  // output are characters at all; from here on the game holds no group.
+  std::setlocale(LC_CTYPE, "");
   UseBackend(&TheTerminal());
   const int status = ProgramEntry();
+  EndTableKeeper();
   if (ExitNote[0] != '\0') std::fprintf(stderr, "%s\n", ExitNote);
   return status;
 }

@@ -16,10 +16,14 @@ FilePath FailedFolder;                       // where the last file that could n
 gid_t PlayerGroup = static_cast<gid_t>(-1);  // the real group, the player's own
 gid_t GamesGroup = static_cast<gid_t>(-1);   // the saved group; the player's own when not setgid
 int SharedFolder = -1;                       // the shared folder's descriptor, or -1
+int KeeperSocket = -1;                       // the game's end of the socket to the keeper, or -1
+pid_t KeeperPid = -1;                        // the keeper's process; 0 once stopped, -1 for none
 
 // PlayerGroup and GamesGroup outlive a new program start: they are the
 // process's own groups, set aside before the program starts, and a setgid
-// group given up for good cannot be taken again.
+// group given up for good cannot be taken again. So do KeeperSocket and
+// KeeperPid: the keeper was split off before the program started, and no
+// other can be, the group being gone.
 void ResetFilesGlobals() {
   HighScoreTable = {};
   ScoreFile = {};

@@ -23,6 +23,8 @@ extern FilePath FailedFolder;
 extern gid_t PlayerGroup;
 extern gid_t GamesGroup;
 extern int SharedFolder;
+extern int KeeperSocket;
+extern pid_t KeeperPid;
 
 // Puts every global of files/ back to its state before the program starts,
 // but for those that outlive it (globals.cpp says why).

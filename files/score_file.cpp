@@ -12,10 +12,13 @@
 #include "common/flags.h"
 #include "files/file_io.h"
 #include "files/globals.h"
+#include "files/kept_entries.h"
 #include "files/shared_table.h"
+#include "files/table_keeper.h"
 #include "screen/backend.h"
 #include "screen/console.h"
 #include "screen/shared_store.h"
+#include "screen/signals.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ void FillRecord(Record& record, std::string_view text) {
   std::memcpy(record + 1, text.data(), length);
 }
 
-constexpr size_t FileSize = 2 * TableSize * RecordSize;  // 5120 bytes as written
+static_assert(ScoreFileSize == 2 * TableSize * RecordSize);
 
 // The table in memory is now the one in the file, with no entry of this run
 // that the file lacks.
@@ -49,23 +52,13 @@ void PutEntry(const HighScoreEntry& entry, uint8_t* bytes) {
   FillRecord(points, {text, static_cast<size_t>(PointsText(entry.Points, text))});
 }
 
-// The table in the score file's bytes.
-void ParseTable(const uint8_t* bytes, HighScoreTableRecord& table) {
-  for (int16_t k = 1; k <= TableSize; ++k) {
-    const uint8_t* name = bytes + 2 * RecordSize * (k - 1);
-    AssignText(table.Entries[k].Name, RecordText(*reinterpret_cast<const Record*>(name)));
-    table.Entries[k].Points =
-        DecimalValue(RecordText(*reinterpret_cast<const Record*>(name + RecordSize)));
-  }
-}
-
 // The score file as it stands now, read through the lock's descriptor; false
 // when it cannot be read whole, and the save then goes on as if alone.
 bool ReadTableOnDisk(int fd, HighScoreTableRecord& table) {
-  uint8_t bytes[FileSize];
+  uint8_t bytes[ScoreFileSize];
   size_t have = 0;
-  while (have < FileSize) {
-    const ssize_t got = ::pread(fd, bytes + have, FileSize - have, static_cast<off_t>(have));
+  while (have < ScoreFileSize) {
+    const ssize_t got = ::pread(fd, bytes + have, ScoreFileSize - have, static_cast<off_t>(have));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     have += static_cast<size_t>(got);
@@ -116,10 +109,9 @@ void MergeInto(const HighScoreTableRecord& onDisk) {
 // Writes the table as the score file, in place of the old one only once it
 // is whole; from then on the file holds what this run knows.
 void WriteScoreFile(const char* path) {
-  uint8_t bytes[FileSize];
-  for (int16_t k = 1; k <= TableSize; ++k)
-    PutEntry(HighScoreTable.Entries[k], bytes + 2 * RecordSize * (k - 1));
-  ReplaceFileContents(ScoreFileName, path, bytes, FileSize);
+  uint8_t bytes[ScoreFileSize];
+  TableBytes(HighScoreTable, bytes);
+  ReplaceFileContents(ScoreFileName, path, bytes, ScoreFileSize);
   NoteTableAsInFile();
 }
 
@@ -249,6 +241,67 @@ void SaveTable() {
   }
 }
 
+// The keeper's wait for the lock: as for another game's save in a folder,
+// but a signal to end the game ends the wait at once.
+bool WaitForTheKeeper(int waitedMs) {
+  WaitForAnotherSave(waitedMs);
+  const int signal = TerminationRequested();
+  if (signal != 0 && Console.IsOpen && SignalWhileWaiting == 0) SignalWhileWaiting = signal;
+  return signal == 0 && SignalWhileWaiting == 0;
+}
+
+// The shared table as its keeper reads it, with the entries the player's
+// earlier games kept aside ranked in as this run's, for this run's save.
+void LoadKeptTable() {
+  uint8_t bytes[ScoreFileSize];
+  size_t got = 0;
+  if (!AskKeeperForTable(bytes, got)) throw FatalError{ErrorCode::InputOutput, ScoreFileName, true};
+  if (got < ScoreFileSize) throw FatalError{ErrorCode::ReadShort, ScoreFileName, true};
+  ParseTable(bytes, HighScoreTable);
+  NoteTableAsInFile();
+  HighScoreEntry kept[TableSize];
+  const int count = EntriesKeptAside(kept);
+  for (int i = 0; i < count; ++i)
+    EnterEntry(HighScoreTable, ScoreFile.MadeThisRun, kept[i]);
+}
+
+// This run's new entries handed to the keeper, which ranks them into the
+// table as it stands under the lock. When the table stays busy for all of
+// the wait, or a signal ends it, they are kept aside for the player's next
+// game instead; the signal then ends this one.
+void SaveKeptTable() {
+  ScoreFile.KeptAside = false;
+  HighScoreEntry entries[TableSize];
+  int count = 0;
+  for (int16_t k = 1; k <= TableSize; ++k) {
+    if (ScoreFile.MadeThisRun[k]) entries[count++] = HighScoreTable.Entries[k];
+  }
+  if (count == 0) return;
+  SignalWhileWaiting = 0;
+  uint8_t bytes[ScoreFileSize];
+  KeeperAnswer answer;
+  {
+    const NoticeTakenAway afterTheWait;
+    answer = AskKeeperToSave(entries, count, WaitForTheKeeper, bytes);
+  }
+  if (answer == KeeperAnswer::Refused)
+    throw FatalError{ErrorCode::OtherFileError, ScoreFileName, false};
+  if (answer == KeeperAnswer::Saved) {
+    ParseTable(bytes, HighScoreTable);
+    NoteTableAsInFile();
+    ForgetEntriesKeptAside();
+  } else {
+    const int error = KeepEntriesAside(entries, count);
+    if (error != 0) throw FatalError{CodeForErrno(error, true), ScoreFileName, false, error};
+    ScoreFile.KeptAside = true;
+  }
+  if (SignalWhileWaiting != 0) {
+    const int signal = SignalWhileWaiting;
+    SignalWhileWaiting = 0;
+    throw TerminationRequest{signal};
+  }
+}
+
 // The entries of `kept` that `base` lacks, ranked into the table as entries
 // of this run; true when one entered.
 bool EnterEntriesMadeThere(const HighScoreTableRecord& kept, const HighScoreTableRecord& base) {
@@ -273,9 +326,9 @@ bool EnterEntriesMadeThere(const HighScoreTableRecord& kept, const HighScoreTabl
 // fails leaves the entries to this run's own save.
 void TakeKeptEntries() {
   if (SharedStore.TakeKept == nullptr) return;
-  uint8_t kept[FileSize], base[FileSize];
+  uint8_t kept[ScoreFileSize], base[ScoreFileSize];
   bool entered = false;
-  for (int got; (got = SharedStore.TakeKept(kept, base, FileSize)) != 0;) {
+  for (int got; (got = SharedStore.TakeKept(kept, base, ScoreFileSize)) != 0;) {
     HighScoreTableRecord keptTable, baseTable = ScoreFile.AsRead;
     ParseTable(kept, keptTable);
     if (got == 2) ParseTable(base, baseTable);
@@ -301,6 +354,24 @@ int DigitValue(char c, bool hex) {
 
 int PointsText(int16_t points, char (&text)[8]) {
   return std::snprintf(text, sizeof text, "%d", points);
+}
+
+void ParseTable(const uint8_t* bytes, HighScoreTableRecord& table, size_t records) {
+  for (size_t i = 0; i < records; ++i) {
+    HighScoreEntry& entry = table.Entries[1 + i / 2];
+    const std::string_view text =
+        RecordText(*reinterpret_cast<const Record*>(bytes + i * RecordSize));
+    if (i % 2 == 0) {
+      AssignText(entry.Name, text);
+    } else {
+      entry.Points = DecimalValue(text);
+    }
+  }
+}
+
+void TableBytes(const HighScoreTableRecord& table, uint8_t (&bytes)[ScoreFileSize]) {
+  for (int16_t k = 1; k <= TableSize; ++k)
+    PutEntry(table.Entries[k], bytes + 2 * RecordSize * (k - 1));
 }
 
 int16_t DecimalValue(std::string_view text) {
@@ -348,18 +419,25 @@ bool TableHasNewEntries() {
 
 void LoadScores() {
   Flags.ReadingInstructions = false;
+  if (TableKept()) {
+    LoadKeptTable();
+    return;
+  }
   ResolvedName resolved;
   ScoreFilePath(true, resolved);
   DataFile file = OpenForReading(ScoreFileName, resolved, true, ScoreFolder());
-  Record record;
-  for (int16_t k = 1; k <= TableSize; ++k) {
-    HighScoreEntry& entry = HighScoreTable.Entries[k];
-    ReadRecord(file, record);
-    AssignText(entry.Name, RecordText(record));
-    ReadRecord(file, record);
-    entry.Points = DecimalValue(RecordText(record));
+  uint8_t bytes[ScoreFileSize];
+  size_t records = 0;
+  try {
+    for (; records < 2 * TableSize; ++records)
+      ReadRecord(file, *reinterpret_cast<Record*>(bytes + records * RecordSize));
+  } catch (const FatalError&) {
+    // A file that ends early leaves the records read whole in place.
+    ParseTable(bytes, HighScoreTable, records);
+    throw;
   }
   CloseFile(file);
+  ParseTable(bytes, HighScoreTable);
   NoteTableAsInFile();
   TakeKeptEntries();
 }
@@ -367,6 +445,10 @@ void LoadScores() {
 // Read, merge and write, under the lock.
 void SaveScores() {
   Flags.ScoresSaved = true;
+  if (TableKept()) {
+    SaveKeptTable();
+    return;
+  }
   SaveTable();
 }
 

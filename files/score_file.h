@@ -1,6 +1,7 @@
 // score_file.h - the high-score table and the score file it is kept in
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 
 constexpr const char* ScoreFileName = "tessarin.scr";
 constexpr int16_t TableSize = 10;
+constexpr size_t ScoreFileSize = 5120;  // 20 records of 256 bytes, as LoadScores describes
 
 struct HighScoreEntry {
   ShortText Name;
@@ -31,6 +33,9 @@ struct ScoreFileRecord {
   // merged with the table on disk but cannot tell that no other game saved
   // at the same moment.
   bool SavedUnlocked;
+  // The last save found the shared table busy and kept this run's new
+  // entries in the player's own folder, for their next game to save.
+  bool KeptAside;
 };
 
 extern ScoreFileRecord ScoreFile;
@@ -68,6 +73,11 @@ void CreateDefaultScores();
 // in this run and not yet saved ranked into it as a save would rank them.
 // Elsewhere the table stays as this run knows it.
 void BringBackScores();
+
+// The table in the score file's bytes (its first `records` records, the
+// rest of the table left as it is), and the bytes of a table.
+void ParseTable(const uint8_t* bytes, HighScoreTableRecord& table, size_t records = 2 * TableSize);
+void TableBytes(const HighScoreTableRecord& table, uint8_t (&bytes)[ScoreFileSize]);
 
 // Points as the file holds them: "-" for a negative value, then the digits.
 // Returns the length of the text written into `text` (at most 6).

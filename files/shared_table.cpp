@@ -43,6 +43,14 @@ void SetGameGroupAside() {
   SetEffectiveGroup(real);
 }
 
+bool GameGroupSetAside() {
+  return HoldsAGroupOfItsOwn();
+}
+
+void TakeGameGroup() {
+  SetEffectiveGroup(GamesGroup);
+}
+
 void GiveUpGameGroup() {
   const gid_t real = ::getgid();
   if (::setresgid(real, real, real) != 0) std::abort();

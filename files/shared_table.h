@@ -13,6 +13,11 @@ constexpr mode_t SharedTableMode = 0664;
 // for the shared table alone. A program that is not setgid holds nothing.
 void SetGameGroupAside();
 
+// The program holds a group of its own (it is installed setgid), set aside.
+bool GameGroupSetAside();
+// The group set aside taken as the effective one, for the keeper's opens.
+void TakeGameGroup();
+
 // Real, effective and saved group all the player's own, for the rest of the
 // run: nothing can take the games group back.
 void GiveUpGameGroup();

@@ -17,6 +17,9 @@ constexpr int16_t BoardColumns = 12;
 constexpr int16_t BoardRows = 8;
 constexpr int16_t TileCount = 72;
 constexpr int16_t AllPlaced = TileCount + 1;  // Piece once every tile is on the board
+// No game scores more: a tile gains at most two points a neighbour (its
+// letter and its colour) and the bonus of 8 for four neighbours matched.
+constexpr int16_t MostPointsInAGame = TileCount * (4 * 2 + 8);
 
 // Move n is always the placement of tile n, since tiles go out in deck
 // order; entries are indexed 1..72.

@@ -53,27 +53,35 @@ class SharedFolder : public GameTest {
   fs::path Shared, Table;
 };
 
+// Whoever saves, another user than the table's owner or the owner (root,
+// say) themselves, the shared table is the same file afterwards, with its
+// owner, group and mode: never one saved beside it and renamed over it, as
+// a file of the player's own elsewhere would be.
 TEST_F(SharedFolder, TheTableIsRewrittenInPlaceKeepingOwnerGroupAndMode) {
-  WriteFileBytes(Table, UniformTable("Old", "55"));
-  chmod(Table.c_str(), 0664);
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(Table.c_str(), 12345, 60), 0);
+  for (const bool saversOwn : {false, true}) {
+    SCOPED_TRACE(saversOwn ? "the saver's own table" : "another user's table");
+    if (!saversOwn && geteuid() != 0) continue;  // another user's file needs root to stage
+    WriteFileBytes(Table, UniformTable("Old", "55"));
+    chmod(Table.c_str(), 0664);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(Table.c_str(), saversOwn ? 0 : 12345, 60), 0);
+    }
+    const struct stat before = StatOf(Table);
+    Share();
+    LoadScores();
+    AssignText(HighScoreTable.Entries[1].Name, "New");
+    HighScoreTable.Entries[1].Points = 66;
+    ScoreFile.MadeThisRun[1] = true;
+    SaveScores();
+    const struct stat after = StatOf(Table);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(ReadFileBytes(Table).substr(0, 4), "\x03New");
+    EXPECT_EQ(NamesIn(Shared), std::vector<std::string>{"tessarin.scr"});
+    EXPECT_EQ(NamesIn("."), std::vector<std::string>{});
   }
-  const struct stat before = StatOf(Table);
-  Share();
-  LoadScores();
-  AssignText(HighScoreTable.Entries[1].Name, "New");
-  HighScoreTable.Entries[1].Points = 66;
-  ScoreFile.MadeThisRun[1] = true;
-  SaveScores();
-  const struct stat after = StatOf(Table);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(ReadFileBytes(Table).substr(0, 4), "\x03New");
-  EXPECT_EQ(NamesIn(Shared), std::vector<std::string>{"tessarin.scr"});
-  EXPECT_EQ(NamesIn("."), std::vector<std::string>{});
 }
 
 // Another player's game saved between this one's load and its save: the

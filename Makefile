@@ -80,22 +80,35 @@ bench: build
 
 # A Debian package, laid out as Debian installs games (the binary in
 # /usr/games, the data in /usr/share/games), built with Debian's hardening
-# flags: $(PACKAGE_BUILD)/tessarin_<version>_<arch>.deb. Its files are
-# dated as Debian's tools date them, from the changelog's latest entry
-# unless SOURCE_DATE_EPOCH is set already, so that two builds of one
-# source give the same package.
-CHANGELOG_DATE = $(shell sed -n 's/^ -- .*  //p' data/changelog.in | head -n 1)
+# flags: $(PACKAGE_BUILD)/tessarin_<version>-<revision>_<arch>.deb. Its
+# files are dated as Debian's tools date them, from debian/changelog's
+# latest entry unless SOURCE_DATE_EPOCH is set already, so that two builds
+# of one source give the same package. Without Debian's build flags, its
+# dependencies worked out or fakeroot to give the binary its group, the
+# package would be wrong: make stops before it builds anything. CPack
+# writes it to a folder of its own, and only a package made whole is moved
+# to its place.
+ifneq ($(filter package,$(MAKECMDGOALS)),)
+package_missing := $(sort $(if $(shell command -v dpkg-buildflags),,dpkg-dev) \
+  $(if $(shell command -v dpkg-shlibdeps),,dpkg-dev) $(if $(shell command -v fakeroot),,fakeroot))
+ifneq ($(package_missing),)
+$(error make package needs the Debian package(s) $(package_missing): sudo apt-get install $(package_missing))
+endif
+endif
+CHANGELOG_DATE = $(shell sed -n 's/^ -- .*  //p' debian/changelog | head -n 1)
 package: export DEB_BUILD_MAINT_OPTIONS ?= hardening=+all
 package: export SOURCE_DATE_EPOCH ?= $(shell date -d '$(CHANGELOG_DATE)' +%s)
 package:
-	@test -n "$(CHANGELOG_DATE)" || { echo "data/changelog.in has no dated entry" >&2; exit 1; }
+	@test -n "$(CHANGELOG_DATE)" || { echo "debian/changelog has no dated entry" >&2; exit 1; }
+	rm -rf $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/cpack
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	cmake -S . -B $(PACKAGE_BUILD) $(WARNINGS) -DCMAKE_BUILD_TYPE=None -DTESSARIN_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
-	  $(PACKAGE_FLAGS)
+	  -DTESSARIN_PACKAGING=cpack $(PACKAGE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	cd $(PACKAGE_BUILD) && cpack -G DEB -B $(abspath $(PACKAGE_BUILD))/cpack
+	mv $(PACKAGE_BUILD)/cpack/*.deb $(PACKAGE_BUILD)/
 
 
 # The browser edition: a folder of static files, built with Emscripten and

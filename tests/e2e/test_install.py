@@ -10,6 +10,8 @@ import shutil
 import struct
 import subprocess
 import sys
+import io
+import tarfile
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -23,6 +25,7 @@ BUILD = os.environ.get("TESSARIN_BUILD", "")
 CMAKE = os.environ.get("TESSARIN_CMAKE", "cmake")
 PACKAGE = os.environ.get("TESSARIN_PACKAGE", "")
 SOURCE = os.environ.get("TESSARIN_SOURCE", "")
+APP_ID = os.environ.get("TESSARIN_APP_ID", "")
 with open(os.environ.get("TESSARIN_INS", "tessarin.ins"), "rb") as f:
     INSTRUCTIONS = f.read()
 
@@ -54,6 +57,35 @@ class Folder:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+def changelog():
+    with open(os.path.join(SOURCE, "debian", "changelog"), encoding="utf-8") as f:
+        return f.read()
+
+
+def changelog_version():
+    """The package's version, as debian/changelog's latest entry gives it."""
+    return re.match(r"tessarin \(([^)]+)\)", changelog()).group(1)
+
+
+def changelog_date():
+    dated = re.search(r"^ -- .*  (.+)$", changelog(), re.M).group(1)
+    return email.utils.parsedate_to_datetime(dated).astimezone(datetime.timezone.utc)
+
+
+# Lintian as a maintainer runs it before an upload: every tag it knows.
+LINTIAN = ["lintian", "--pedantic", "--info", "--display-experimental", "--tag-display-limit", "0"]
+
+
+def lintian_tags(test, *files):
+    # Lintian leaves files of its own in the temporary folder: one of the
+    # test's, removed after.
+    with Folder() as scratch:
+        result = subprocess.run(LINTIAN + list(files), capture_output=True, text=True,
+                                env=dict(os.environ, TMPDIR=scratch))
+    test.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+    return [l for l in result.stdout.splitlines() if re.match(r"[A-Z]: ", l) and l[0] != "N"]
+
+
 def png_size(path):
     with open(path, "rb") as f:
         data = f.read(24)
@@ -64,7 +96,7 @@ def png_size(path):
 # The menu entry's files below share/, and what each must hold.
 DESKTOP_FILES = {
     "applications/tessarin.desktop": "desktop",
-    "metainfo/tessarin.metainfo.xml": "metainfo",
+    "metainfo/%s.metainfo.xml" % APP_ID: "metainfo",
     "icons/hicolor/scalable/apps/tessarin.svg": "svg",
     "icons/hicolor/48x48/apps/tessarin.png": (48, 48),
     "icons/hicolor/128x128/apps/tessarin.png": (128, 128),
@@ -94,6 +126,12 @@ def check_desktop_files(test, share):
     for path, kind in DESKTOP_FILES.items():
         with test.subTest(path):
             check_desktop_file(test, os.path.join(share, path), kind)
+
+
+def desktop_exec(share):
+    """The command line of the menu entry installed below share."""
+    with open(os.path.join(share, "applications", "tessarin.desktop"), encoding="utf-8") as f:
+        return re.search(r"^Exec=(.*)$", f.read(), re.M).group(1)
 
 
 def shows_the_real_help(test, binary, cwd, **session):
@@ -261,9 +299,17 @@ class Installed(unittest.TestCase):
             subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix], check=True,
                            capture_output=True)
             binary = os.path.join(prefix, "bin", "tessarin")
-            for path in ("share/tessarin/tessarin.ins", "share/man/man6/tessarin.6.gz",
-                         "share/doc/tessarin/copyright"):
+            for path in ("share/tessarin/tessarin.ins", "share/man/man6/tessarin.6.gz"):
                 self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
+            # The licence as the project ships it; a Debian copyright and
+            # changelog are the packages' own.
+            self.assertEqual(os.listdir(os.path.join(prefix, "share/doc/tessarin")), ["LICENSE"])
+            with open(os.path.join(prefix, "share/doc/tessarin/LICENSE"), "rb") as f, \
+                    open(os.path.join(SOURCE, "LICENSE"), "rb") as licence:
+                self.assertEqual(f.read(), licence.read())
+            # The entry starts this install's own binary, and plays in the
+            # folder it is started in: this install made no shared folder.
+            self.assertEqual(desktop_exec(os.path.join(prefix, "share")), binary)
             check_desktop_files(self, os.path.join(prefix, "share"))
             with open(os.path.join(prefix, "share/tessarin/tessarin.ins"), "rb") as f:
                 self.assertEqual(f.read(), INSTRUCTIONS)
@@ -294,13 +340,13 @@ class Installed(unittest.TestCase):
     def test_the_manual_page_carries_the_version_and_the_installed_paths(self):
         man = subprocess.run(["gzip", "-dc", os.path.join(BUILD, "tessarin.6.gz")], check=True,
                              capture_output=True, text=True).stdout
-        self.assertIn('.TH TESSARIN 6 2026-12-22 "tessarin %s"' % VERSION, man)
+        self.assertIn('.TH TESSARIN 6 %s "tessarin %s"' % (changelog_date().date(), VERSION), man)
         for needle in ("TESSARIN_DIR", "ESCDELAY", "Ctrl-C", "EXIT STATUS", "\\-\\-dir",
                        ".SH FILES", ".SH BUGS", ".SH AUTHORS", ".SH SEE ALSO",
                        "/share/applications/tessarin.desktop"):
             self.assertIn(needle, man)
         bugs = man[man.index(".SH BUGS"):man.index(".SH AUTHORS")]
-        self.assertRegex(bugs, r"Report bugs by e-mail to\n\.BR \"[^\"]*<[^@>]+@[^>]+>\"")
+        self.assertRegex(bugs, r"Report bugs by e-mail to\n\.BR \"[^\"<>@\s]+@[^\"<>@\s]+\"")
         self.assertNotRegex(man, r"@[A-Z_]+@")  # every placeholder was filled in
         self.assertIn("/share/tessarin/tessarin.ins", man)
 
@@ -319,7 +365,8 @@ class Package(unittest.TestCase):
             "./usr/share/games/tessarin/tessarin.ins": "-rw-r--r--",
             "./usr/share/man/man6/tessarin.6.gz": "-rw-r--r--",
             "./usr/share/doc/tessarin/copyright": "-rw-r--r--",
-            "./usr/share/doc/tessarin/changelog.gz": "-rw-r--r--",
+            "./usr/share/doc/tessarin/changelog.Debian.gz": "-rw-r--r--",
+            "./usr/share/lintian/overrides/tessarin": "-rw-r--r--",
         }
         expected.update({"./usr/share/" + path: "-rw-r--r--" for path in DESKTOP_FILES})
         for path, mode in expected.items():
@@ -338,11 +385,12 @@ class Package(unittest.TestCase):
             return subprocess.run(["dpkg-deb", "-f", PACKAGE, name], check=True,
                                   capture_output=True, text=True).stdout.strip()
         self.assertEqual(field("Package"), "tessarin")
-        self.assertEqual(field("Version"), VERSION)
+        self.assertEqual(field("Version"), changelog_version())
+        self.assertTrue(changelog_version().startswith(VERSION + "-"))
         self.assertEqual(field("Section"), "games")
         self.assertEqual(field("Recommends"), "libasound2")
         self.assertIn("libncursesw6", field("Depends"))
-        self.assertTrue(os.path.basename(PACKAGE).startswith("tessarin_%s_" % VERSION))
+        self.assertTrue(os.path.basename(PACKAGE).startswith("tessarin_%s_" % changelog_version()))
 
     def test_the_unpacked_package_runs_and_finds_its_help_text(self):
         with Folder() as root, Folder() as cwd:
@@ -355,26 +403,93 @@ class Package(unittest.TestCase):
             found = installed if os.path.exists(installed) else os.path.join(root, installed[1:])
             self.assertIn("the installed %s\n" % found, out.stdout)
             check_desktop_files(self, os.path.join(root, "usr", "share"))
+            # The package made the shared folder: its entry plays there, by
+            # the binary's full path (a launcher's PATH may lack /usr/games).
+            self.assertEqual(desktop_exec(os.path.join(root, "usr", "share")),
+                             "/usr/games/tessarin --shared")
+            if shutil.which("appstreamcli"):
+                result = subprocess.run(["appstreamcli", "validate-tree", "--pedantic", "--no-net",
+                                         root], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, result.stdout)
+                self.assertNotIn("W:", result.stdout)
+                self.assertNotIn("I:", result.stdout)
             shows_the_real_help(self, binary, cwd)
             self.assertEqual(game_files(cwd), ["tessarin.scr"])
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
     def test_lintian_finds_nothing_to_report(self):
-        result = subprocess.run(["lintian", "--tag-display-limit", "0", "-I", PACKAGE],
-                                capture_output=True, text=True)
-        tags = [l for l in result.stdout.splitlines() if l[:2] in ("E:", "W:", "I:")]
-        self.assertEqual(tags, [])
-        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(lintian_tags(self, PACKAGE), [])
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to give the shared folder to games")
+    def test_purge_takes_the_games_folder_back_only_when_it_made_it(self):
+        """The package's own maintainer scripts, the shared folder moved into
+        a temporary one."""
+        cases = [
+            # games folder there before, a file another game leaves, kept after purge
+            (False, None, False),
+            (True, None, True),
+            (False, "other-game.scores", True),
+        ]
+        for there, other, kept in cases:
+            with self.subTest(there=there, other=other), Folder() as top:
+                games = os.path.join(top, "games")
+                if there:
+                    os.mkdir(games)
+                scripts = {}
+                for name in ("postinst", "postrm"):
+                    control = subprocess.run(["dpkg-deb", "--info", PACKAGE, name], check=True,
+                                             capture_output=True, text=True).stdout
+                    self.assertIn("/var/games/tessarin", control)
+                    scripts[name] = os.path.join(top, name)
+                    with open(scripts[name], "w") as f:
+                        f.write(control.replace("/var/games/tessarin",
+                                                os.path.join(games, "tessarin")))
+                subprocess.run(["sh", scripts["postinst"], "configure"], check=True)
+                self.assertTrue(os.path.isfile(os.path.join(games, "tessarin", "tessarin.scr")))
+                if other:
+                    with open(os.path.join(games, other), "w"):
+                        pass
+                subprocess.run(["sh", scripts["postrm"], "remove"], check=True)
+                self.assertTrue(os.path.isfile(os.path.join(games, "tessarin", "tessarin.scr")))
+                subprocess.run(["sh", scripts["postrm"], "purge"], check=True)
+                self.assertFalse(os.path.lexists(os.path.join(games, "tessarin")))
+                self.assertEqual(os.path.isdir(games), kept)
 
 
 @unittest.skipUnless(SOURCE, "TESSARIN_SOURCE names no source folder")
 class MenuEntry(unittest.TestCase):
-    def test_the_entry_and_the_metadata_validate_as_shipped(self):
-        for path, kind in DESKTOP_FILES.items():
-            if kind in ("desktop", "metainfo"):
-                with self.subTest(path):
-                    check_desktop_file(self, os.path.join(SOURCE, "data",
-                                                          os.path.basename(path)), kind)
+    def test_the_metadata_validates_named_after_its_id(self):
+        check_desktop_file(self, os.path.join(BUILD, "%s.metainfo.xml" % APP_ID), "metainfo")
+        root = ElementTree.parse(os.path.join(BUILD, "%s.metainfo.xml" % APP_ID)).getroot()
+        self.assertEqual(root.findtext("id"), APP_ID)
+
+    def test_the_packagers_values_are_one_set_everywhere(self):
+        """debian/ names the same maintainer, home page and bug address as the
+        cache variables the build fills in, and the README names each as a
+        placeholder to set."""
+        values = {name: os.environ["TESSARIN_" + name]
+                  for name in ("MAINTAINER", "HOMEPAGE", "BUG_ADDRESS", "APP_ID")}
+
+        def read(*path):
+            with open(os.path.join(SOURCE, *path), encoding="utf-8") as f:
+                return f.read()
+        control, metadata = read("debian", "control"), read("debian", "upstream", "metadata")
+        cases = [
+            (control, r"^Maintainer: (.*)$", values["MAINTAINER"]),
+            (control, r"^Homepage: (.*)$", values["HOMEPAGE"]),
+            (changelog(), r"^ -- (.*)  ", values["MAINTAINER"]),
+            (metadata, r"^Bug-Submit: mailto:(.*)$", values["BUG_ADDRESS"]),
+            (read("debian", "copyright"), r"^Upstream-Contact: .*<(.*)>$", values["BUG_ADDRESS"]),
+        ]
+        for text, pattern, value in cases:
+            with self.subTest(pattern):
+                self.assertEqual(re.search(pattern, text, re.M).group(1), value)
+        packaging = read("README.md").split("\n## Test\n")[0]
+        for name, value in values.items():
+            with self.subTest(name):
+                self.assertTrue("TESSARIN_" + name in packaging,
+                                "the README's packaging part names no TESSARIN_" + name)
+                self.assertIn("example", value)  # the placeholders are on example.org
 
     def test_the_icons_are_what_their_script_draws_from_the_game(self):
         with Folder() as out:
@@ -408,7 +523,7 @@ class MenuEntry(unittest.TestCase):
                 self.assertEqual(pixels[y][x], colour)
 
     def test_the_metadata_shows_the_readme_picture_and_names_the_entry(self):
-        root = ElementTree.parse(os.path.join(SOURCE, "data", "tessarin.metainfo.xml")).getroot()
+        root = ElementTree.parse(os.path.join(BUILD, "%s.metainfo.xml" % APP_ID)).getroot()
         self.assertEqual(root.get("type"), "console-application")
         self.assertEqual(root.findtext("provides/binary"), "tessarin")
         self.assertEqual(root.findtext("launchable"), "tessarin.desktop")
@@ -420,6 +535,7 @@ class MenuEntry(unittest.TestCase):
         self.assertEqual((int(image.get("width")), int(image.get("height"))),
                          png_size(os.path.join(SOURCE, picture)))
         self.assertEqual(root.find("releases/release").get("version"), VERSION)
+        self.assertEqual(root.find("releases/release").get("date"), str(changelog_date().date()))
 
 
 def read_png(path):
@@ -444,7 +560,8 @@ def copy_source(to):
     """The source as a fresh clone has it: no build folders, no game run."""
     def leave_out(folder, names):
         if os.path.samefile(folder, SOURCE):
-            return [n for n in names if n.startswith("build") or n in (".git", "run", "Testing")]
+            return [n for n in names if n.startswith("build")
+                    or n in (".git", "run", "Testing", "obj-debian")]
         return [n for n in names if n == "__pycache__"]
     shutil.copytree(SOURCE, to, ignore=leave_out, symlinks=True)
 
@@ -480,9 +597,7 @@ class SamePackage(unittest.TestCase):
             with open(debs[0], "rb") as one, open(debs[1], "rb") as other:
                 self.assertTrue(one.read() == other.read(), "the two packages differ")
             # The files are dated from the changelog's latest entry...
-            with open(os.path.join(SOURCE, "data", "changelog.in"), encoding="utf-8") as f:
-                dated = re.search(r"^ -- .*  (.+)$", f.read(), re.M).group(1)
-            when = email.utils.parsedate_to_datetime(dated).astimezone(datetime.timezone.utc)
+            when = changelog_date()
             listing = subprocess.run(["dpkg-deb", "-c", debs[0]], env=dict(settings, TZ="UTC"),
                                      check=True, capture_output=True, text=True).stdout
             self.assertEqual({" ".join(line.split()[3:5]) for line in listing.splitlines()},
@@ -495,6 +610,148 @@ class SamePackage(unittest.TestCase):
             listing = subprocess.run(["dpkg-deb", "-c", debs[0]], env=dict(settings, TZ="UTC"),
                                      check=True, capture_output=True, text=True).stdout
             self.assertIn(" 2023-11-14 22:13 ./usr/games/tessarin\n", listing)
+
+
+def package_members(deb):
+    """What a package installs and how: each path's mode and owner, each
+    control file's mode, the maintainer scripts' text and the files md5sums
+    lists, and the control fields (but the size, which the two strip tools
+    make differ)."""
+    def listing(*args):
+        out = subprocess.run(["dpkg-deb"] + list(args), check=True, capture_output=True).stdout
+        return out
+    files = {line.split()[-1]: tuple(line.split()[:2])
+             for line in listing("-c", deb).decode().splitlines()}
+    control = {}
+    with tarfile.open(fileobj=io.BytesIO(listing("--ctrl-tarfile", deb))) as tar:
+        for member in tar.getmembers():
+            if not member.isfile():
+                continue
+            text = tar.extractfile(member).read().decode()
+            if member.name.endswith("md5sums"):
+                text = sorted(line.split()[1] for line in text.splitlines())
+            elif member.name.endswith("/control"):
+                text = {k: v for k, v in re.findall(r"^(\S+): (.*(?:\n .*)*)", text, re.M)
+                        if k != "Installed-Size"}
+            control[member.name] = (oct(member.mode), member.uname, member.gname, text)
+    return files, control
+
+
+@unittest.skipUnless(PACKAGE and SOURCE and shutil.which("dpkg-buildpackage")
+                     and shutil.which("dh"), "needs make package's package and debhelper")
+class SourcePackage(unittest.TestCase):
+    """debian/ as a maintainer uploads it: built by dpkg-buildpackage in a
+    copy of the source, from an upstream tarball of it, as a source package
+    and the binary; once more with nocheck, as a binary alone."""
+
+    def test_dpkg_buildpackage_builds_make_packages_package_lint_clean(self):
+        settings = {k: v for k, v in os.environ.items()
+                    if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH",
+                                 "DEB_BUILD_OPTIONS")}
+        version = changelog_version()
+        upstream = version.rsplit("-", 1)[0]
+        with Folder() as top:
+            builds = [("full", [], "parallel=4"), ("binary", ["-b"], "parallel=4 nocheck")]
+            running = []
+            for name, options, build_options in builds:
+                tree = os.path.join(top, name, "tessarin-" + upstream)
+                copy_source(tree)
+                subprocess.run(["tar", "--sort=name", "--owner=0", "--group=0", "--numeric-owner",
+                                "--exclude=tessarin-%s/debian" % upstream, "-cJf",
+                                os.path.join(top, name, "tessarin_%s.orig.tar.xz" % upstream),
+                                "tessarin-" + upstream], cwd=os.path.join(top, name), check=True)
+                running.append(subprocess.Popen(
+                    ["dpkg-buildpackage", "-us", "-uc"] + options, cwd=tree,
+                    env=dict(settings, DEB_BUILD_OPTIONS=build_options),
+                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT))
+            logs = {}
+            for (name, _, _), process in zip(builds, running):
+                logs[name] = process.communicate(timeout=900)[0].decode(errors="replace")
+                self.assertEqual(process.returncode, 0, logs[name][-3000:])
+            # The unit tests ran in the build, and not under nocheck.
+            self.assertRegex(logs["full"], r"100% tests passed, 0 tests failed out of [1-9]")
+            self.assertNotIn("tests passed", logs["binary"])
+            made = os.path.basename(PACKAGE)
+            expected = package_members(PACKAGE)
+            for name, _, _ in builds:
+                with self.subTest(name):
+                    built = package_members(os.path.join(top, name, made))
+                    self.assertEqual(built[0], expected[0])
+                    self.assertEqual(built[1], expected[1])
+            full = os.path.join(top, "full")
+            self.assertEqual(lintian_tags(self, os.path.join(full, "tessarin_%s.dsc" % version),
+                                          os.path.join(full, "tessarin_%s_%s.changes" % (
+                                              version, made.rsplit("_", 1)[1][:-4])),
+                                          os.path.join(full, made)), [])
+
+
+@unittest.skipUnless(SOURCE and shutil.which("make"), "needs the source and make")
+class PackageNeeds(unittest.TestCase):
+    """make package without a tool it needs builds nothing, and a package
+    whose last step failed is never left where the README says to install
+    from."""
+
+    def path_without(self, folder, hidden, replaced=None):
+        """A PATH of every command but the hidden ones (and a stand-in for
+        the replaced ones)."""
+        os.mkdir(folder)
+        for directory in os.environ.get("PATH", "").split(os.pathsep):
+            if not os.path.isdir(directory):
+                continue
+            for name in os.listdir(directory):
+                target = os.path.join(directory, name)
+                link = os.path.join(folder, name)
+                if name in hidden or os.path.lexists(link) or not os.access(target, os.X_OK):
+                    continue
+                os.symlink(target, link)
+        for name, script in (replaced or {}).items():
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(script)
+            os.chmod(os.path.join(folder, name), 0o755)
+        return folder
+
+    def settings(self, path):
+        return dict({k: v for k, v in os.environ.items()
+                     if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}, PATH=path)
+
+    def test_a_missing_tool_stops_it_with_one_line_naming_its_package(self):
+        cases = [
+            (["dpkg-buildflags"], "dpkg-dev"),
+            (["dpkg-shlibdeps"], "dpkg-dev"),
+            (["fakeroot"], "fakeroot"),
+            (["dpkg-buildflags", "dpkg-shlibdeps", "fakeroot"], "dpkg-dev fakeroot"),
+        ]
+        for hidden, packages in cases:
+            with self.subTest(hidden), Folder() as top:
+                path = self.path_without(os.path.join(top, "bin"), hidden)
+                out = os.path.join(top, "out")
+                result = subprocess.run(["make", "-C", SOURCE, "--no-print-directory", "package",
+                                         "PACKAGE_BUILD=" + out], env=self.settings(path),
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn("needs the Debian package(s) %s: sudo apt-get install %s"
+                              % (packages, packages), result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    @unittest.skipUnless(PACKAGE, "TESSARIN_PACKAGE names no package")
+    def test_a_package_whose_last_step_failed_is_not_left_in_place(self):
+        with Folder() as top:
+            # fakeroot that cannot give the binary its group, as where no
+            # user namespace lets it.
+            path = self.path_without(os.path.join(top, "bin"), ["fakeroot"],
+                                     {"fakeroot": "#!/bin/sh\necho 'fakeroot: no way' >&2\nexit 1\n"})
+            out = os.path.join(top, "out")
+            os.mkdir(out)
+            stale = os.path.join(out, os.path.basename(PACKAGE))
+            shutil.copy(PACKAGE, stale)  # an earlier build's package
+            result = subprocess.run(["make", "-s", "-C", SOURCE, "package", "PACKAGE_BUILD=" + out,
+                                     "JOBS=4"], env=self.settings(path), capture_output=True,
+                                    text=True, timeout=600)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn("fakeroot: no way", result.stdout + result.stderr)
+            self.assertEqual([n for n in os.listdir(out) if n.endswith(".deb")], [])
 
 
 if __name__ == "__main__":

@@ -6,10 +6,13 @@ its own, and reads the game through window.tessarin as the terminal tests
 read tmux.
 """
 
+import atexit
 import functools
+import glob
 import http.server
 import os
 import shutil
+import signal
 import tempfile
 import threading
 import time
@@ -52,12 +55,45 @@ class Site:
         self.server.server_close()
 
 
+# Each browser's profile is a temporary folder named after this process.
+# A test stopped by a signal still closes its browsers and removes their
+# profiles (the signal ends the run as Ctrl-C would, and whatever is open
+# then is closed at exit); the profiles of a process that was killed
+# outright are removed by the next one.
+PROFILE_PREFIX = "tessarin-chromium-"
+_open_pages = set()
+
+
+def _end_on_signal(number, frame):
+    raise KeyboardInterrupt("signal %d" % number)
+
+
+def _close_open_pages():
+    for page in list(_open_pages):
+        page.close()
+
+
+def _remove_profiles_of_gone_processes():
+    for folder in glob.glob(os.path.join(tempfile.gettempdir(), PROFILE_PREFIX + "*-*")):
+        pid = os.path.basename(folder)[len(PROFILE_PREFIX):].split("-")[0]
+        if pid.isdigit() and not os.path.exists("/proc/" + pid):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+atexit.register(_close_open_pages)
+for _signal in (signal.SIGTERM, signal.SIGHUP):
+    if signal.getsignal(_signal) == signal.SIG_DFL:
+        signal.signal(_signal, _end_on_signal)
+
+
 class Page:
     """One headless Chromium with an empty profile of its own, on the game's page."""
 
     def __init__(self, url, width=1600, height=1000, prefs=None):
         self.url = url
-        self.profile = tempfile.mkdtemp(prefix="tessarin-chromium-")
+        _remove_profiles_of_gone_processes()
+        self.profile = tempfile.mkdtemp(prefix="%s%d-" % (PROFILE_PREFIX, os.getpid()))
+        _open_pages.add(self)
         options = webdriver.ChromeOptions()
         options.binary_location = os.environ.get("TESSARIN_CHROMIUM", "/usr/bin/chromium")
         for argument in ("--headless", "--disable-gpu", "--no-first-run",
@@ -76,8 +112,10 @@ class Page:
         self.driver.set_script_timeout(30)
 
     def close(self):
+        _open_pages.discard(self)
         try:
-            self.driver.quit()
+            if hasattr(self, "driver"):
+                self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
 

@@ -1,6 +1,7 @@
 """test_serve.py - `make web`'s server: the port asked for, or the next free one."""
 
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -12,6 +13,12 @@ SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "we
 
 
 class Serve(unittest.TestCase):
+    def folder(self):
+        """An empty folder to serve, removed when the test ends."""
+        folder = tempfile.mkdtemp(prefix="tessarin-serve-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
     def start(self, folder, port):
         server = subprocess.Popen([sys.executable, SERVE, folder, str(port)],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -39,7 +46,7 @@ class Serve(unittest.TestCase):
             return base
 
     def test_a_taken_port_gives_the_next_free_one_in_one_line(self):
-        folder = tempfile.mkdtemp(prefix="tessarin-serve-")
+        folder = self.folder()
         with open(os.path.join(folder, "tessarin.webmanifest"), "w") as out:
             out.write("{}")
         base = self.taken_ports(2)
@@ -52,7 +59,7 @@ class Serve(unittest.TestCase):
 
     def test_with_no_free_port_it_says_so_and_fails(self):
         base = self.taken_ports(20)
-        server = self.start(tempfile.mkdtemp(prefix="tessarin-serve-"), base)
+        server = self.start(self.folder(), base)
         self.assertEqual(server.wait(timeout=10), 1)
         self.assertEqual(server.stderr.read().strip(),
                          "No free port from %d to %d: set WEB_PORT to another." % (base, base + 19))

@@ -272,7 +272,7 @@ mergeInto(LibraryManager.library, {
     keep: async function(kept, base) {
       const S = TessarinStore;
       if (!kept && !S.kept && S.adopted.length === 0) return;
-      S.kept = kept ? { kept, base, count: ++S.count } : null;
+      S.kept = kept ? { kept, base, count: ++S.count, left: S.leaving() } : null;
       if (!kept) S.unkeepLocally();
       const local = S.keepLocally();
       if (S.refused) {
@@ -313,7 +313,7 @@ mergeInto(LibraryManager.library, {
       contents.set(table.kept);
       if (table.base) contents.set(table.base, table.kept.length);
       return { timestamp: new Date(), mode: S.fileMode, contents, tab: S.tab, run: S.run,
-               count: table.count, size: table.kept.length, based: !!table.base };
+               count: table.count, left: table.left, size: table.kept.length, based: !!table.base };
     },
     // This run's table in localStorage; true when it holds it (or there is
     // nothing to hold).
@@ -323,7 +323,7 @@ mergeInto(LibraryManager.library, {
       const text = bytes => btoa(String.fromCharCode.apply(null, bytes));
       try {
         localStorage.setItem(S.keptName(S.run), JSON.stringify({
-          tab: S.tab, run: S.run, count: S.kept.count, kept: text(S.kept.kept),
+          tab: S.tab, run: S.run, count: S.kept.count, left: S.kept.left, kept: text(S.kept.kept),
           base: text(S.kept.base) }));
         return true;
       } catch (failure) {
@@ -337,10 +337,12 @@ mergeInto(LibraryManager.library, {
         // No localStorage: nothing kept there.
       }
     },
-    // As the tab is hidden or left: what this run keeps, written again.
+    // As the tab is hidden or left: what this run keeps, written again, as
+    // left behind once the page is being left.
     keepAgain: function() {
       const S = TessarinStore;
       if (!S.kept) return;
+      S.kept.left = S.leaving();
       S.keepLocally();
       if (!S.refused) S.keepInStore();
     },
@@ -396,7 +398,8 @@ mergeInto(LibraryManager.library, {
         for (const named of stored) {
           const name = named[0], record = named[1];
           if (!record.contents || !record.size) continue;
-          offer(name, { tab: record.tab, run: record.run, count: record.count || 0, local: name,
+          offer(name, { tab: record.tab, run: record.run, count: record.count || 0,
+                        left: !!record.left, local: name,
                         kept: record.contents.slice(0, record.size),
                         base: record.based ? record.contents.slice(record.size, 2 * record.size)
                                            : null });
@@ -410,7 +413,7 @@ mergeInto(LibraryManager.library, {
       for (const named of found) {
         const name = named[0], table = named[1];
         // This run's own, and those it took; another run of this tab has ended.
-        if (table.tab === S.tab ? table.run === S.run : !(await S.ended(table.tab))) continue;
+        if (table.tab === S.tab ? table.run === S.run : !(await S.ended(table))) continue;
         if (await S.adopt(name, table)) taken.push(table);
       }
       return taken;
@@ -430,7 +433,8 @@ mergeInto(LibraryManager.library, {
             const left = old ? { kept: text, base: null } : JSON.parse(text);
             // In IndexedDB the old one's name would be the score file's.
             tables.push([old ? S.keptPrefix + "of-old" : name,
-                         { tab: left.tab || name, run: left.run, count: left.count || 0, local: name,
+                         { tab: left.tab || name, run: left.run, count: left.count || 0,
+                           left: old || !left.tab || !!left.left, local: name,
                            kept: bytes(left.kept), base: left.base ? bytes(left.base) : null }]);
           } catch (failure) {
             // Not a table: nothing to merge.
@@ -442,10 +446,14 @@ mergeInto(LibraryManager.library, {
       return tables;
     },
     // Whether the tab that kept a table has ended: its lock is free, at once
-    // or within a moment (a tab just reloaded lets go of it as it goes).
-    ended: function(tab) {
+    // or within a moment (a tab just reloaded lets go of it as it goes). A
+    // browser without Web Locks cannot tell: a table counts as left behind
+    // once its tab kept it as it was left (and the editions before kept
+    // tables then only).
+    ended: function(table) {
       const S = TessarinStore;
-      if (!navigator.locks) return Promise.resolve(true);
+      const tab = table.tab;
+      if (!navigator.locks) return Promise.resolve(table.left);
       const giveUp = new AbortController();
       const timer = setTimeout(() => giveUp.abort(), S.endedWaitMs);
       return navigator.locks.request(S.tabLockPrefix + tab, { signal: giveUp.signal }, () => true)

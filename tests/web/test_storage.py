@@ -8,6 +8,7 @@ events.
 Needs what test_page.py needs (TESSARIN_SITE, TESSARIN_STARTUP_IMAGE).
 """
 
+import collections
 import os
 import sys
 import time
@@ -66,11 +67,13 @@ class Tabs:
         driver.get(self.page.url + "favicon.png")
         return self.page
 
-    def crash(self, name):
-        """Hides and freezes the tab, as a phone does a tab in the background,
-        then kills it; goes to another tab."""
+    def crash(self, name, hidden=True):
+        """Hides and freezes the tab, as a phone does a tab in the background
+        (or not, for a tab that crashes in front), then kills it; goes to
+        another tab."""
         page = self.use(name)
-        page.driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "frozen"})
+        if hidden:
+            page.driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "frozen"})
         try:
             page.driver.execute_cdp_cmd("Page.crash", {})
         except WebDriverException:
@@ -355,30 +358,32 @@ class FullStorage(StorageTest):
 
 class KeptAtOnce(StorageTest):
     def test_a_score_entered_outlives_its_tab_hidden_frozen_and_crashed(self):
-        cases = ("kept when made", "localStorage full: IndexedDB keeps it",
-                 "kept nowhere when made, kept as the tab hides")
+        Case = collections.namedtuple("Case", "what local_full store_full hidden")
+        cases = (
+            Case("kept when made", False, False, True),
+            Case("localStorage full, crashed in front: IndexedDB kept it", True, False, False),
+            Case("kept nowhere when made, kept as the tab hides", True, True, True),
+        )
         for case in cases:
-            with self.subTest(case=case):
+            with self.subTest(case=case.what):
                 tabs = Tabs(self.new_page())
-                tabs.open("other", STORE_FILLS_UP)
                 filler = tabs.open_other_page("filler")
-                if case != cases[0]:
+                if case.local_full:
                     fill_local_storage(filler)
                 page = tabs.open("player", STORE_FILLS_UP)
-                if case == cases[2]:
-                    page.js("window.storeIsFull = true")
+                page.js("window.storeIsFull = arguments[0]", case.store_full)
                 make_a_high_score(page, "Kept")
-                self.assertEqual(note(page), NOWHERE_LINE if case == cases[2] else None)
-                if case == cases[2]:
+                self.assertEqual(note(page), NOWHERE_LINE if case.store_full else None)
+                if case.store_full:  # room again, before the tab is hidden
                     page.js("window.storeIsFull = false")
                     empty_local_storage(tabs.use("filler"))
-                tabs.crash("player")
+                tabs.crash("player", case.hidden)
                 empty_local_storage(tabs.use("filler"))
                 later = tabs.open("later")
                 self.assertEqual(table_shown(later)[0], "Kept")
                 # Saved at that visit: the next one has it from the store.
                 later.reload()
-                self.assertEqual(table_shown(later)[0], "Kept")
+                self.assertEqual(table_shown(later)[:2], ["Kept", "nobody"])
 
     def test_a_reload_while_local_storage_is_full_keeps_the_score(self):
         tabs = Tabs(self.new_page())
@@ -430,7 +435,9 @@ class Turns(StorageTest):
                     self.assertEqual(page.text().split("\n")[0].rstrip(), "Goodbye!")
                     self.assertNotIn(WAITING_LINE, page.text())
                 later = tabs.open("later", None if turns else NO_TURNS)
-                self.assertEqual(sorted(table_shown(later)[:2]), ["alice", "bob"])
+                names = table_shown(later)
+                self.assertEqual(sorted(name for name in names if name != "nobody"),
+                                 ["alice", "bob"])
 
     def test_a_wait_for_the_turn_is_told_after_a_second_and_esc_or_ctrl_c_give_it_up(self):
         for name, keys in (("Esc", (Keys.ESCAPE,)), ("Ctrl-C", (Keys.CONTROL, "c"))):

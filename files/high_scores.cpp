@@ -40,6 +40,7 @@ void RecordHighScore() {
   WriteText(23, 9, 0x4F, "Congratulations! A new high score!");
   WriteText(26, 11, 0x4F, "Enter your name:");
   HighScoreTable.Entries[k].Name = EditField(44, 11, 9, 15, ShortText{});
+  KeepNewEntries();
   RestoreScreen();
   ShowHighScores();
 }

@@ -126,22 +126,6 @@ void ScoreFilePath(bool reading, ResolvedName& file) {
   }
 }
 
-// This copy's turn at a store that other copies share, for one save; where
-// the folder itself is the store, the file lock alone is the turn.
-// A tab's save that holds the turn longer than this is taken as stuck.
-constexpr int StoreTurnWaitMs = 3000;
-
-struct StoreTurn {
-  explicit StoreTurn(int waitMs) {
-    if (SharedStore.BeginSave != nullptr) SharedStore.BeginSave(waitMs);
-  }
-  StoreTurn(const StoreTurn&) = delete;
-  StoreTurn& operator=(const StoreTurn&) = delete;
-  ~StoreTurn() {
-    if (SharedStore.EndSave != nullptr) SharedStore.EndSave();
-  }
-};
-
 // What the file's save to a shared store failed with, as the player is told.
 // A store that refuses the page its data denies it access.
 int16_t StoreFailureCode(int error) {
@@ -151,11 +135,15 @@ int16_t StoreFailureCode(int error) {
 constexpr std::string_view WaitingLine = "Waiting for another game to finish saving...";
 constexpr int QuietWaitMs = 1000;  // a wait shorter than this goes unremarked
 
-// Keys typed while the save waits do nothing, but Ctrl-C gives up the save.
+// Keys typed while the save waits do nothing, but Esc and Ctrl-C give up
+// the save.
 void TakeKeysWhileWaiting() {
+  bool extended = false;  // the code read last was an extended key's 0
   while (KeyWaiting()) {
     try {
-      ReadKeyCode();
+      const KeyCode code = ReadKeyCode();
+      if (!extended && code == Key::Esc) throw FatalError{ErrorCode::UserBreak};
+      extended = !extended && code == 0;
     } catch (const QuitRequest&) {
       // The game is ending already.
     } catch (const FatalError&) {
@@ -197,10 +185,52 @@ struct NoticeTakenAway {
 
 // The lock on the score file, once no other game is saving into it.
 void TakeSaveLock(const char* path, FileLock& lock) {
-  SignalWhileWaiting = 0;
   const NoticeTakenAway afterTheWait;
   LockFile(path, WaitForAnotherSave, lock);
 }
+
+// This copy's turn at a store that other copies share, for one save; where
+// the folder itself is the store, the file lock alone is the turn. The wait
+// for it is the file lock's: told after a second, given up by Esc or Ctrl-C.
+class StoreTurn {
+ public:
+  StoreTurn() = default;
+  StoreTurn(const StoreTurn&) = delete;
+  StoreTurn& operator=(const StoreTurn&) = delete;
+  ~StoreTurn() {
+    if (Asked) SharedStore.EndTurn();
+  }
+
+  void Take() {
+    if (SharedStore.TakeTurn == nullptr) return;
+    Asked = true;
+    const NoticeTakenAway afterTheWait;
+    for (int waited = 0; !SharedStore.TakeTurn(StepMs); waited += StepMs)
+      WaitForAnotherSave(waited);
+  }
+
+ private:
+  static constexpr int StepMs = 20;  // as often as the file lock is tried
+  bool Asked = false;
+};
+
+// The entries of this run and the table they were made on, kept in the
+// shared store until a save stores them, so that no end of this copy loses
+// them; nothing, once every entry is saved.
+void KeepEntries() {
+  if (SharedStore.Keep == nullptr) return;
+  if (!TableHasNewEntries()) {
+    SharedStore.Keep(nullptr, nullptr, ScoreFileSize);
+    return;
+  }
+  uint8_t kept[ScoreFileSize], base[ScoreFileSize];
+  TableBytes(HighScoreTable, kept);
+  TableBytes(ScoreFile.AsRead, base);
+  SharedStore.Keep(kept, base, ScoreFileSize);
+}
+
+// A save whose store keeps finding a newer table gives up after this many.
+constexpr int MostStoreTries = 8;
 
 // The entries of this run ranked into the table on disk, when another game
 // has saved into the file since this run read it. Without the lock the
@@ -213,26 +243,51 @@ void MergeWithTableOnDisk(const FileLock& lock) {
   }
 }
 
+// The table as the store holds it now, with this run's entries ranked into
+// it where it differs from the one this run read.
+void MergeWithStoredTable() {
+  if (SharedStore.BringBack == nullptr || !ScoreFile.Known) return;
+  SharedStore.BringBack();
+  // Only the browser edition brings the file back, into a folder of its own
+  // that holds no links.
+  const int fd = ::open(ScoreFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  HighScoreTableRecord stored;
+  if (ReadTableOnDisk(fd, stored) && !SameTable(stored, ScoreFile.AsRead)) MergeInto(stored);
+  ::close(fd);
+}
+
 // Read, merge and write, under the lock and, where copies of the game share
-// a store, in this copy's turn at it.
+// a store, in this copy's turn at it. The store takes the file only when it
+// still holds the table the merge read; else the merge is done again on the
+// table it holds now.
 void SaveTable() {
   ResolvedName resolved;
   ScoreFilePath(false, resolved);
   const char* const path = resolved.Path;
-  const StoreTurn turn(StoreTurnWaitMs);
+  SignalWhileWaiting = 0;
+  KeepEntries();
+  StoreTurn turn;
+  turn.Take();
+  if (SharedStore.BringBack != nullptr) SharedStore.BringBack();
   FileLock lock;
   TakeSaveLock(path, lock);
   MergeWithTableOnDisk(lock);
-  bool made[TableSize + 1];
-  std::memcpy(made, ScoreFile.MadeThisRun, sizeof made);
-  WriteScoreFile(path);
-  ScoreFile.SavedUnlocked = lock.Fd >= 0 && !lock.Held;
-  const int error = SharedStore.Store != nullptr ? SharedStore.Store() : 0;
-  if (error != 0) {
+  for (int tries = 1;; ++tries) {
+    bool made[TableSize + 1];
+    std::memcpy(made, ScoreFile.MadeThisRun, sizeof made);
+    WriteScoreFile(path);
+    ScoreFile.SavedUnlocked = lock.Fd >= 0 && !lock.Held;
+    const int error = SharedStore.Store != nullptr ? SharedStore.Store() : 0;
+    if (error == 0) break;
     // The folder in memory holds the table, the store not: its entries stay
-    // this run's, for a later save to rank into what the store holds then.
+    // this run's, for the next try or a later save to rank into what the
+    // store holds then.
     std::memcpy(ScoreFile.MadeThisRun, made, sizeof made);
-    throw FatalError{StoreFailureCode(error), ScoreFileName, false};
+    if (error != StoreMoved || tries == MostStoreTries) {
+      throw FatalError{StoreFailureCode(error == StoreMoved ? EIO : error), ScoreFileName, false};
+    }
+    MergeWithStoredTable();
   }
   if (SignalWhileWaiting != 0) {
     const int signal = SignalWhileWaiting;
@@ -328,13 +383,18 @@ void TakeKeptEntries() {
   if (SharedStore.TakeKept == nullptr) return;
   uint8_t kept[ScoreFileSize], base[ScoreFileSize];
   bool entered = false;
+  bool taken = false;
   for (int got; (got = SharedStore.TakeKept(kept, base, ScoreFileSize)) != 0;) {
     HighScoreTableRecord keptTable, baseTable = ScoreFile.AsRead;
     ParseTable(kept, keptTable);
     if (got == 2) ParseTable(base, baseTable);
     if (EnterEntriesMadeThere(keptTable, baseTable)) entered = true;
+    taken = true;
   }
-  if (!entered) return;
+  if (!entered) {
+    if (taken) KeepEntries();  // no longer kept anywhere: they add nothing
+    return;
+  }
   try {
     SaveTable();
   } catch (const FatalError&) {
@@ -464,13 +524,9 @@ void CreateDefaultScores() {
 }
 
 void BringBackScores() {
-  if (SharedStore.BringBack == nullptr || !ScoreFile.Known) return;
-  SharedStore.BringBack();
-  // Only the browser edition brings the file back, into a folder of its own
-  // that holds no links.
-  const int fd = ::open(ScoreFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  HighScoreTableRecord stored;
-  if (ReadTableOnDisk(fd, stored) && !SameTable(stored, ScoreFile.AsRead)) MergeInto(stored);
-  ::close(fd);
+  MergeWithStoredTable();
+}
+
+void KeepNewEntries() {
+  KeepEntries();
 }

@@ -60,19 +60,25 @@ void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& e
 // into the table and saved (screen/shared_store.h).
 void LoadScores();
 // Saves under a lock on the file, waiting for as long as another game is
-// saving into it (Ctrl-C gives up the save, raising UserBreak); when another
+// saving into it (Esc or Ctrl-C gives up the save, raising UserBreak); when another
 // game has saved into it since this run read it, the entries made in this
 // run are ranked into the table found there, and that table is saved and
 // kept. Where the store is shared, the save takes its turn with the other
 // copies and reads the file as the store holds it; a store that cannot keep
 // the file fails the save (one that keeps nothing at all as access denied),
-// the table written to the folder in memory all the same.
+// the table written to the folder in memory all the same. The store takes
+// the file only as long as it holds the table the save merged with; else
+// the save merges with the newer table and tries again.
 void SaveScores();
 void CreateDefaultScores();
 // Where the store is shared: the table as stored now, with the entries made
 // in this run and not yet saved ranked into it as a save would rank them.
 // Elsewhere the table stays as this run knows it.
 void BringBackScores();
+// Where the store is shared: keeps the entries made in this run and not yet
+// saved in it, at once, where no end of this copy can lose them before a
+// save stores them.
+void KeepNewEntries();
 
 // The table in the score file's bytes (its first `records` records, the
 // rest of the table left as it is), and the bytes of a table.

@@ -49,6 +49,9 @@ class MemoryBackend : public ConsoleBackend {
   void Click(int x, int y);
   // Codes that are all waiting at once, as keys typed ahead of the game.
   void TypeAhead(std::initializer_list<int> codes);
+  // Codes pressed while the game is busy elsewhere: waiting at once, so that
+  // KeyWaiting is true before any key is read.
+  void PressNow(std::initializer_list<int> codes) { Current.insert(Current.end(), codes); }
   // Notes a user break at once, as Ctrl-Break does: the next key read fails.
   void InjectUserBreak() { BreakPending = true; }
   size_t KeysLeft() const;

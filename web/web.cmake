@@ -21,7 +21,6 @@ target_link_options(tessarin PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sALLOW_MEMORY_GROWTH=0
   -sINITIAL_MEMORY=16MB
-  -lidbfs.js
   "--js-library=${PROJECT_SOURCE_DIR}/web/storage.js"
   -sFORCE_FILESYSTEM=1
   "--preload-file=${PROJECT_SOURCE_DIR}/data/tessarin-web.ins@/page/tessarin.ins")

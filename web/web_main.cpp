@@ -13,77 +13,42 @@
 #include "screen/web_backend.h"
 
 // clang-format off
-// NOLINTBEGIN: the bodies are the page's JavaScript.
-// Makes the game's folder /tessarin the browser's storage (IndexedDB), waits
-// until what is stored there is back in it, and puts the instruction file
-// that came with the page beside the score file. Where the browser refuses
-// its storage (blocked site data, a private window) the folder stays in
-// memory, the page says so, and every save ends as a failed one. The save
-// needs nothing more: each of its flushes (the new file's, then the
-// folder's after the rename) writes the folder through to IndexedDB
-// (web/storage.js), so the stored table, too, is the old one whole until
-// the new one is.
-EM_ASYNC_JS(void, PageOpenStorage, (), {
-  FS.mkdir("/tessarin");
-  FS.mount(IDBFS, {}, "/tessarin");
-  await new Promise(done => FS.syncfs(true, failure => {
-    if (failure) TessarinStore.refuse(failure);
-    done();
-  }));
-  FS.writeFile("/tessarin/tessarin.ins", FS.readFile("/page/tessarin.ins"));
-  FS.chdir("/tessarin");
+// NOLINTBEGIN: the bodies are the page's JavaScript, each one call of the
+// page's store (web/storage.js), which says what each step does.
+// The game's folder in memory, the score file brought back into it from the
+// browser's storage (IndexedDB), and the instruction file that came with
+// the page beside it. Where the browser refuses its storage (blocked site
+// data, a private window) the page says so and every save fails.
+EM_ASYNC_JS(void, PageOpenStorage, (), { await TessarinStore.open(); });
+// The steps of a save and of the tables kept unsaved (screen/shared_store.h).
+EM_ASYNC_JS(int, PageTakeTurn, (int waitMs), { return await TessarinStore.takeTurn(waitMs); });
+EM_JS(void, PageEndTurn, (), { TessarinStore.endTurn(); });
+EM_ASYNC_JS(void, PageBringBack, (), { await TessarinStore.bringBack(); });
+EM_ASYNC_JS(int, PageStore, (), { return await TessarinStore.store(); });
+EM_ASYNC_JS(void, PageKeep, (const uint8_t* kept, const uint8_t* base, int size), {
+  await TessarinStore.keep(kept ? HEAPU8.slice(kept, kept + size) : null,
+                           kept ? HEAPU8.slice(base, base + size) : null);
 });
-// The steps of a save, its turn among the tabs (screen/shared_store.h).
-// While the page is being left there is no time to wait for a turn or for
-// IndexedDB: the save notes the table it is made from instead, and the
-// table is kept in localStorage as the program ends.
-EM_ASYNC_JS(void, PageBeginSave, (int waitMs), {
-  if (TessarinStore.refused) return;
-  if (TessarinPage.leaving()) {
-    try {
-      TessarinStore.leavingBase = FS.readFile(TessarinStore.path);
-    } catch (failure) {
-      TessarinStore.leavingBase = null;
-    }
-    return;
-  }
-  await TessarinStore.takeTurn(waitMs);
-  await TessarinStore.bringBack();
-});
-EM_ASYNC_JS(int, PageStore, (), {
-  if (TessarinPage.leaving() && !TessarinStore.refused) return 0;
-  return await TessarinStore.writeThrough();
-});
-EM_JS(void, PageEndSave, (), { TessarinStore.endTurn(); });
-EM_ASYNC_JS(void, PageBringBack, (), {
-  if (TessarinStore.refused || TessarinPage.leaving()) return;
-  await TessarinStore.bringBack();
-});
-// A page being left takes none: they wait for the next visit.
 EM_ASYNC_JS(int, PageTakeKept, (uint8_t* kept, uint8_t* base, int size), {
-  if (TessarinStore.refused || TessarinPage.leaving()) return 0;
-  if (TessarinStore.taken === null) TessarinStore.taken = await TessarinStore.takeKept(size);
-  const next = TessarinStore.taken.shift();
-  if (!next) {
-    TessarinStore.taken = null;
-    return 0;
-  }
-  HEAPU8.set(next.kept, kept);
-  if (next.base) HEAPU8.set(next.base, base);
-  return next.base ? 2 : 1;
+  return await TessarinStore.takeKept(kept, base, size);
 });
-// At the end of the program. A table saved as the page was being left is
-// kept in the page's synchronous storage, with the table it was made from:
-// IndexedDB may not finish writing before the page is gone, and the next
-// visit merges it into what the other tabs have saved since.
-EM_JS(void, PageEnded, (int status), {
-  if (TessarinPage.leaving()) TessarinStore.keepLeft();
-  TessarinPage.ended(status);
-});
+EM_JS(void, PageEnded, (int status), { TessarinPage.ended(status); });
 // NOLINTEND
 // clang-format on
 
+// At the end of the program: what it kept unsaved is left for the next run
+// (web/storage.js).
+extern "C" void tessarin_run_ended();
+
 namespace {
+
+bool TakeTurn(int waitMs) {
+  return PageTakeTurn(waitMs) != 0;
+}
+
+void Keep(const uint8_t* kept, const uint8_t* base, size_t size) {
+  PageKeep(kept, base, static_cast<int>(size));
+}
 
 int TakeKept(uint8_t* kept, uint8_t* base, size_t size) {
   return PageTakeKept(kept, base, static_cast<int>(size));
@@ -100,11 +65,12 @@ void ShowPlayAgain() {
 
 int main() {
   PageOpenStorage();
-  SharedStore = {PageBeginSave, PageStore, PageEndSave, PageBringBack, TakeKept};
+  SharedStore = {TakeTurn, PageEndTurn, PageBringBack, PageStore, Keep, TakeKept};
   UseBackend(&TheWebBackend());
   for (;;) {
     ResetProgramState();
     const int status = ProgramEntry();
+    tessarin_run_ended();
     PageEnded(status);
     ShowPlayAgain();
     WaitForAnyKey();

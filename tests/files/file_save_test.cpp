@@ -681,19 +681,22 @@ int EndGameWithAnEntry(const fs::path& folder, const std::function<void(MemoryBa
   return status;
 }
 
-TEST_F(RealFiles, WhileAnotherGameSavesTheSaveWaitsAndCtrlCGivesItUp) {
+TEST_F(RealFiles, WhileAnotherGameSavesTheSaveWaitsAndEscOrCtrlCGivesItUp) {
+  enum class Pressed { Nothing, CtrlC, Esc };
   struct Case {
     const char* What;
-    int HoldMs;        // how long the other game holds the lock
-    bool BreakAtOnce;  // Ctrl-C as the wait begins
+    int HoldMs;      // how long the other game holds the lock
+    Pressed AtOnce;  // as the wait begins
     std::string Output;
     bool Saved;
   };
   const Case cases[] = {
-      {"a short wait goes unremarked", 300, false, "Goodbye!\nshown: \n", true},
-      {"a long one is told", 1600, false,
+      {"a short wait goes unremarked", 300, Pressed::Nothing, "Goodbye!\nshown: \n", true},
+      {"a long one is told", 1600, Pressed::Nothing,
        "Goodbye!\nshown: Waiting for another game to finish saving...\n", true},
-      {"Ctrl-C gives up the save", 3000, true,
+      {"Ctrl-C gives up the save", 3000, Pressed::CtrlC,
+       "Save given up - scores not saved.\nGoodbye!\nshown: \n", false},
+      {"Esc gives up the save", 3000, Pressed::Esc,
        "Save given up - scores not saved.\nGoodbye!\nshown: \n", false},
   };
   for (const Case& c : cases) {
@@ -711,7 +714,8 @@ TEST_F(RealFiles, WhileAnotherGameSavesTheSaveWaitsAndCtrlCGivesItUp) {
     const ChildResult run = InChild(
         [&] {
           return EndGameWithAnEntry(Games, [&](MemoryBackend& keys) {
-            if (c.BreakAtOnce) keys.InjectUserBreak();
+            if (c.AtOnce == Pressed::CtrlC) keys.InjectUserBreak();
+            if (c.AtOnce == Pressed::Esc) keys.PressNow({Key::Esc});
           });
         },
         true);

@@ -3,8 +3,10 @@
 // store behind the hooks, the folder of the test as each copy's own
 #include "screen/shared_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <string>
 
 #include "common/fatal_error.h"
 #include "common/flags.h"
@@ -12,6 +14,7 @@
 #include "files/high_scores.h"
 #include "files/score_file.h"
 #include "rules/game_state.h"
+#include "screen/console.h"
 #include "test_support.h"
 
 namespace {
@@ -24,7 +27,10 @@ struct KeptTable {
 struct FakeStore {
   std::string Stored;
   int Failure = 0;
+  int TurnAfter = 0;  // calls of TakeTurn before this copy has the turn
   std::deque<KeptTable> Kept;
+  KeptTable KeptHere;   // what this copy keeps unsaved
+  std::string SavedBy;  // stored by another copy when this one stores next
   std::vector<std::string> Steps;
 };
 FakeStore Store;
@@ -33,21 +39,41 @@ void BringBackFile() {
   if (!Store.Stored.empty()) WriteFileBytes(ScoreFileName, Store.Stored);
 }
 
-void HookBeginSave(int /*waitMs*/) {
+bool HookTakeTurn(int /*waitMs*/) {
+  if (Store.TurnAfter > 0) {
+    --Store.TurnAfter;
+    return false;
+  }
   Store.Steps.push_back("turn");
-  BringBackFile();
+  return true;
 }
-int HookStore() {
-  Store.Steps.push_back("store");
-  if (Store.Failure == 0) Store.Stored = ReadFileBytes(ScoreFileName);
-  return Store.Failure;
-}
-void HookEndSave() {
+void HookEndTurn() {
   Store.Steps.push_back("end");
 }
 void HookBringBack() {
   Store.Steps.push_back("bring back");
   BringBackFile();
+}
+int HookStore() {
+  Store.Steps.push_back("store");
+  if (!Store.SavedBy.empty()) {
+    Store.Stored = Store.SavedBy;
+    Store.SavedBy.clear();
+    return StoreMoved;
+  }
+  if (Store.Failure == 0) {
+    Store.Stored = ReadFileBytes(ScoreFileName);
+    Store.KeptHere = {};
+  }
+  return Store.Failure;
+}
+void HookKeep(const uint8_t* kept, const uint8_t* base, size_t size) {
+  Store.Steps.push_back("keep");
+  if (kept == nullptr) {
+    Store.KeptHere = {};
+    return;
+  }
+  Store.KeptHere = {std::string(kept, kept + size), std::string(base, base + size)};
 }
 int HookTakeKept(uint8_t* kept, uint8_t* base, size_t size) {
   if (Store.Kept.empty()) return 0;
@@ -70,7 +96,7 @@ class SharedStoreTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     Store = FakeStore{};
-    SharedStore = {HookBeginSave, HookStore, HookEndSave, HookBringBack, HookTakeKept};
+    SharedStore = {HookTakeTurn, HookEndTurn, HookBringBack, HookStore, HookKeep, HookTakeKept};
   }
   void TearDown() override {
     SharedStore = {};
@@ -107,7 +133,93 @@ TEST_F(SharedStoreTest, ASaveTakesItsTurnAndRanksItsEntriesIntoTheTableAsStoredN
   Store.Steps.clear();
   SaveScores();
   EXPECT_EQ(Store.Stored, TableOf({{"Cy", "40"}, {"Ann", "30"}}));
-  EXPECT_EQ(Store.Steps, (std::vector<std::string>{"turn", "store", "end"}));
+  EXPECT_EQ(Store.Steps, (std::vector<std::string>{"keep", "turn", "bring back", "store", "end"}));
+}
+
+// An entry is kept in the store the moment it has its name, with the table
+// it was made on, and again as each save begins; a save that fails leaves
+// it kept, and once it is stored nothing is kept.
+TEST_F(SharedStoreTest, AnEntryIsKeptTheMomentItIsMadeUntilASaveStoresIt) {
+  Open(TableOf({{"Cy", "40"}}));
+  EXPECT_TRUE(Store.KeptHere.Kept.empty());
+  MakeHighScore("Ann", 30);
+  EXPECT_EQ(Store.KeptHere.Kept, TableOf({{"Cy", "40"}, {"Ann", "30"}}));
+  EXPECT_EQ(Store.KeptHere.Base, TableOf({{"Cy", "40"}}));
+  Store.Failure = EIO;
+  Store.KeptHere = {};
+  EXPECT_THROW(SaveScores(), FatalError);
+  EXPECT_EQ(Store.KeptHere.Kept, TableOf({{"Cy", "40"}, {"Ann", "30"}}));
+  Store.Failure = 0;
+  SaveScores();
+  Store.Steps.clear();
+  SaveScores();  // nothing new: what was kept goes
+  EXPECT_EQ(Store.Steps.front(), "keep");
+  EXPECT_TRUE(Store.KeptHere.Kept.empty());
+}
+
+// Another copy saved after this one's merge read the table: the store
+// refuses the older table, and the save merges again with the newer one.
+TEST_F(SharedStoreTest, AStoreThatHoldsANewerTableMakesTheSaveMergeAgain) {
+  Open(TableOf({}));
+  MakeHighScore("Ann", 30);
+  Store.Steps.clear();
+  Store.SavedBy = TableOf({{"Cy", "40"}});
+  SaveScores();
+  EXPECT_EQ(Store.Stored, TableOf({{"Cy", "40"}, {"Ann", "30"}}));
+  EXPECT_EQ(Store.Steps, (std::vector<std::string>{"keep", "turn", "bring back", "store",
+                                                   "bring back", "store", "end"}));
+  EXPECT_FALSE(TableHasNewEntries());
+}
+
+// The wait for the turn is the file lock's: quiet for a second, then told;
+// Esc or Ctrl-C gives up the save, which then never stores; other keys,
+// an extended one whose scan code is Esc's too, wait on.
+TEST_F(SharedStoreTest, TheWaitForTheTurnIsToldAfterASecondAndEscOrCtrlCGivesItUp) {
+  struct Case {
+    const char* What;
+    int Waits;  // steps of 20 ms before the turn comes
+    std::vector<int> Typed;
+    bool Break;
+    bool Told, Saved;
+  };
+  const Case cases[] = {
+      {"a short wait goes unremarked", 45, {}, false, false, true},
+      {"a long one is told", 55, {}, false, true, true},
+      {"Esc gives it up", 55, {Key::Esc}, false, false, false},
+      {"Ctrl-C gives it up", 55, {}, true, false, false},
+      {"another key waits on", 55, {'x', 0, Key::Esc}, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Store = FakeStore{};
+    Open(TableOf({}));
+    MakeHighScore("Ann", 30);
+    for (const int code : c.Typed)
+      Keys.PressNow({code});
+    if (c.Break) Keys.InjectUserBreak();
+    Store.TurnAfter = c.Waits;
+    Store.Steps.clear();
+    bool told = false;
+    SharedStore.TakeTurn = [](int waitMs) {
+      // The line stands on the screen while the wait goes on, and only then.
+      if (ScreenRow(Console.CursorY).find("Waiting for another game to finish saving...") !=
+          std::string::npos) {
+        Store.Steps.push_back("told");
+      }
+      return HookTakeTurn(waitMs);
+    };
+    try {
+      SaveScores();
+    } catch (const FatalError& failure) {
+      EXPECT_EQ(failure.Code, ErrorCode::UserBreak);
+    }
+    told = std::find(Store.Steps.begin(), Store.Steps.end(), "told") != Store.Steps.end();
+    EXPECT_EQ(told, c.Told);
+    EXPECT_EQ(Store.Stored, c.Saved ? TableOf({{"Ann", "30"}}) : TableOf({}));
+    EXPECT_EQ(Store.Steps.back(), "end");  // the place in the queue is given up too
+    EXPECT_EQ(ScreenRow(Console.CursorY).find("Waiting"), std::string::npos);
+    SharedStore.TakeTurn = HookTakeTurn;
+  }
 }
 
 // The table window shows what the store holds now, this copy's unsaved entry
@@ -161,7 +273,8 @@ TEST_F(SharedStoreTest, AStoreThatFailsFailsTheSaveAndTheEntryGoesWithTheNext) {
       EXPECT_EQ(failure.Code, c.Code);
       EXPECT_FALSE(failure.Reading);
     }
-    EXPECT_EQ(Store.Steps, (std::vector<std::string>{"turn", "store", "end"}));
+    EXPECT_EQ(Store.Steps,
+              (std::vector<std::string>{"keep", "turn", "bring back", "store", "end"}));
     EXPECT_EQ(ReadFileBytes(ScoreFileName), TableOf({{"Ann", "30"}}));
     EXPECT_EQ(Store.Stored, TableOf({}));
     Store.Failure = 0;
@@ -178,7 +291,7 @@ TEST_F(SharedStoreTest, TheTurnEndsWhenTheSaveFailsBeforeTheStore) {
   InjectFileFault(FileStep::Create, {0, ENOSPC, 1});
   InjectFileFault(FileStep::Open, {0, EIO, 1});
   EXPECT_THROW(SaveScores(), FatalError);
-  EXPECT_EQ(Store.Steps, (std::vector<std::string>{"turn", "end"}));
+  EXPECT_EQ(Store.Steps, (std::vector<std::string>{"keep", "turn", "bring back", "end"}));
 }
 
 // Tables other copies left behind unsaved, as a tab kept in localStorage
@@ -213,7 +326,7 @@ TEST_F(SharedStoreTest, TablesLeftBehindAddTheirOwnEntriesOnly) {
     Store.Kept.assign(c.Kept.begin(), c.Kept.end());
     Open(start);  // LoadScores takes them
     if (c.Stored.empty()) {
-      EXPECT_EQ(Store.Steps, std::vector<std::string>{});
+      EXPECT_EQ(Store.Steps, std::vector<std::string>{"keep"});  // kept nowhere any more
       EXPECT_EQ(Store.Stored, start);
     } else {
       EXPECT_EQ(Store.Stored, c.Stored);

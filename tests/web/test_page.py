@@ -280,7 +280,8 @@ class Scores(PageTest):
         self.assertTrue(self.page.text(shown).startswith("Goodbye!"))
         self.assertIn("Press any key or click to play again.", self.page.text(shown))
         self.assertEqual(self.page.js("return window.tessarin.status().exitStatus"), 0)
-        # Stored whole: the new table in place of the old, no half-made copy.
+        # Stored whole: the new table in place of the old, no half-made copy,
+        # and no longer kept beside it as a table not saved.
         stored = self.page.js(
             "return await new Promise(done => {"
             "  const open = indexedDB.open('/tessarin');"
@@ -290,7 +291,7 @@ class Scores(PageTest):
             "    keys.onsuccess = () => done(keys.result);"
             "  };"
             "});")
-        self.assertEqual(sorted(stored), ["/tessarin/tessarin.ins", "/tessarin/tessarin.scr"])
+        self.assertEqual(stored, ["/tessarin/tessarin.scr"])
         self.page.reload()
         self.assertIn("Webby", self.page.text(self.page.keys(Keys.F6)))
 

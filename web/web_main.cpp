@@ -51,6 +51,7 @@ EM_ASYNC_JS(void, PageBeginSave, (int waitMs), {
   await TessarinStore.bringBack();
 });
 EM_ASYNC_JS(int, PageStore, (), {
+  TessarinPage.keepScores();
   if (TessarinPage.leaving() && !TessarinStore.refused) return 0;
   return await TessarinStore.writeThrough();
 });

@@ -66,7 +66,7 @@ const TessarinFit = (() => {
   }
 
   function fit() {
-    const canvas = document.getElementById("screen");
+    const frame = document.getElementById("frame"), canvas = document.getElementById("screen");
     const row = document.getElementById("touch-keys"), hint = document.getElementById("hint");
     const touch = isTouchScreen();
     row.hidden = !touch;
@@ -83,11 +83,13 @@ const TessarinFit = (() => {
     const top = snap(Math.max(0, (height - all) / 2), ratio);
     // The canvas is laid out in device pixels and scaled down by the ratio:
     // the browser's layout, in 64ths of a CSS pixel, could not give it a
-    // third of one, and its image would be stretched by a device pixel.
+    // third of one, and its image would be stretched by a device pixel. Its
+    // frame, rounded up to those 64ths, cuts nothing off.
+    Object.assign(frame.style, { width: Math.ceil(screenWidth * 64) / 64 + "px",
+                                 height: Math.ceil(screenHeight * 64) / 64 + "px",
+                                 left: left + "px", top: top + "px" });
     Object.assign(canvas.style, { width: Columns * cell.width + "px", height: Lines * cell.height + "px",
-                                  left: left + "px", top: top + "px",
-                                  transform: "scale(" + 1 / ratio + ")",
-                                  outlineWidth: 2 * ratio + "px" });
+                                  transform: "scale(" + 1 / ratio + ")" });
     row.style.top = top + screenHeight + "px";
     hint.hidden = !hintShown;
     hint.style.top = top + screenHeight + rowHeight + "px";

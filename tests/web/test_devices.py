@@ -277,7 +277,8 @@ class Touch(DeviceTest):
         self.tap_button("Enter")
         self.page.wait_for_text("TESSARIN High Scores")
         style = self.page.js("const c = document.getElementById('screen');"
-                             "return [document.activeElement === c, getComputedStyle(c).outlineStyle];")
+                             "return [document.activeElement === c,"
+                             "        getComputedStyle(c.parentElement).outlineStyle];")
         self.assertEqual(style, [True, "solid"])
         # A key (a tablet's keyboard) goes to the game, with no tap first.
         self.page.keys(Keys.ENTER)
@@ -338,7 +339,7 @@ class Live(DeviceTest):
         self.page.keys(Keys.TAB)  # a key the game takes, and the canvas keeps the focus
         style = self.page.js("const c = document.getElementById('screen');"
                              "return [document.activeElement === c,"
-                             "        getComputedStyle(c).outlineStyle];")
+                             "        getComputedStyle(c.parentElement).outlineStyle];")
         self.assertTrue(style[0])
         self.assertNotEqual(style[1], "none")
 

@@ -77,7 +77,8 @@ def main():
         except OSError:
             continue
         taken = "Port %d is taken. " % wanted if port != wanted else ""
-        print("%sTessarin is on http://127.0.0.1:%d/ (Ctrl-C stops the server)" % (taken, port),
+        print("%sTessarin is on http://127.0.0.1:%d/ (Ctrl-C stops the server)"
+              % (taken, server.server_address[1]),
               flush=True)
         try:
             server.serve_forever()

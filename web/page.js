@@ -252,8 +252,15 @@ const TessarinPage = (() => {
     show(bytes, x, y, first, last, visible) {
       screen.set(bytes);
       Object.assign(cursor, { x, y, first, last, visible: visible !== 0 });
-      shown = true;
-      requestDraw();
+      // The first image at once, the rest at the browser's next frame, so
+      // that many images in one frame (a run of keys) are drawn once.
+      if (!shown && image) {
+        shown = true;
+        draw();
+      } else {
+        shown = true;
+        requestDraw();
+      }
       for (const listener of showListeners) listener();
     },
     queue,
@@ -326,5 +333,16 @@ var Module = {
   print: text => console.log(text),
   printErr: text => console.warn(text),
 };
+
+// The game's code is compiled while the rest of the page loads, rather than
+// once its loader (tessarin.js) runs after it.
+if (window.WebAssembly && WebAssembly.compileStreaming) {
+  const gameCode = WebAssembly.compileStreaming(fetch("tessarin.wasm", { credentials: "same-origin" }));
+  Module.instantiateWasm = (imports, done) => {
+    gameCode.then(code => WebAssembly.instantiate(code, imports).then(game => done(game, code)))
+        .catch(failure => console.error("Tessarin: the game's code did not load", failure));
+    return {};
+  };
+}
 
 window.addEventListener("DOMContentLoaded", TessarinPage.start);

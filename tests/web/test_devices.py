@@ -265,6 +265,11 @@ class Touch(DeviceTest):
         self.assertEqual(self.page.js("return window.keyEvents"), 0)
 
     def test_after_the_name_the_keyboard_plays_at_once(self):
+        self.page.driver.get("about:blank")
+        self.page.before_every_document(
+            "window.keepAsked = 0; const ask = StorageManager.prototype.persist;"
+            "StorageManager.prototype.persist = function() { ++window.keepAsked;"
+            "  return ask.call(this); };")
         self.device(390, 844, 3, True)
         self.page.load()
         self.page.tap(KEYS_X + 1, KEYS_Y + 2)
@@ -283,12 +288,12 @@ class Touch(DeviceTest):
         # A key (a tablet's keyboard) goes to the game, with no tap first.
         self.page.keys(Keys.ENTER)
         self.page.wait_for_text("Play again? (Y/N)")
-        # The name was saved at the table's save: the page asked the browser
-        # to keep its storage through a shortage of space.
+        # At the table's save, and not before, the page asks the browser to
+        # keep its storage through a shortage of space.
+        self.assertEqual(self.page.js("return window.keepAsked"), 0)
         self.page.keys("n")
         self.page.wait_for_text("Goodbye!")
-        status = self.page.js("return window.tessarin.status()")
-        self.assertTrue(status["keepAsked"])
+        self.assertEqual(self.page.js("return window.keepAsked"), 1)
 
 
 class Live(DeviceTest):

@@ -2,9 +2,9 @@
 //
 // The game's waits stay blocking: a key wait or a pause suspends the C++
 // through Asyncify and gives the browser its event loop until the page has
-// a key or the time is up. The page (web/page.js) owns the canvas, the key
-// queue and the sound; this file hands it the screen image and asks it for
-// keys.
+// a key or the time is up. The page (web/page.js) owns the canvas and the
+// key queue, web/sound.js the sound; this file hands them the screen image
+// and the tones and asks the page for keys.
 #include "screen/web_backend.h"
 
 #include <emscripten.h>
@@ -34,10 +34,10 @@ EM_JS(void, PageQueueFirst, (int entry), { TessarinPage.queueFirst(entry); });
 // From now on the page hands its keys and clicks to the exports below.
 EM_JS(void, PageGameReady, (), { TessarinPage.gameReady(); });
 EM_ASYNC_JS(void, PageWaitForKey, (), { await TessarinPage.keyArrived(); });
-EM_JS(void, PageStartTone, (int hz), { TessarinPage.startTone(hz); });
-EM_JS(void, PageStopTone, (), { TessarinPage.stopTone(); });
+EM_JS(void, PageStartTone, (int hz), { TessarinSound.startTone(hz); });
+EM_JS(void, PageStopTone, (), { TessarinSound.stopTone(); });
 // Moves the page's run of tones on by ms and waits for its end there.
-EM_ASYNC_JS(void, PagePause, (int ms), { await TessarinPage.pause(ms); });
+EM_ASYNC_JS(void, PagePause, (int ms), { await TessarinSound.pause(ms); });
 // NOLINTEND
 // clang-format on
 

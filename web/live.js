@@ -10,7 +10,7 @@
 "use strict";
 
 const TessarinLive = (() => {
-  const Columns = 80, Lines = 25;
+  const { Columns, Lines } = TessarinPage;
   const Colours = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "grey"];
   // The double-lined frame's corners and edges, in code page 437.
   const TopLeft = 0xc9, TopRight = 0xbb, BottomLeft = 0xc8, BottomRight = 0xbc;
@@ -18,32 +18,31 @@ const TessarinLive = (() => {
   const LeftSides = [0xba, 0xc7, 0xcc];
   let region = null, said = "", pending = false;
 
-  function codeAt(screen, x, y) { return screen[2 * ((y - 1) * Columns + (x - 1))]; }
-  function attrAt(screen, x, y) { return screen[2 * ((y - 1) * Columns + (x - 1)) + 1]; }
+  const codeAt = TessarinPage.code, attrAt = TessarinPage.attr;
 
   // The readable text of cells x1..x2 of line y: printable ASCII as it
   // stands, every other glyph (frame lines, blocks, marks) as a space.
-  function textOf(screen, x1, x2, y) {
+  function textOf(x1, x2, y) {
     let text = "";
     for (let x = x1; x <= x2; ++x) {
-      const code = codeAt(screen, x, y);
+      const code = codeAt(x, y);
       text += code >= 32 && code < 127 ? String.fromCharCode(code) : " ";
     }
     return text.replace(/\s+/g, " ").trim();
   }
 
   // Every whole double-lined box on the screen, as { x1, y1, x2, y2 }.
-  function boxes(screen) {
+  function boxes() {
     const found = [];
     for (let y1 = 1; y1 < Lines; ++y1) {
       for (let x1 = 1; x1 < Columns; ++x1) {
-        if (codeAt(screen, x1, y1) !== TopLeft) continue;
+        if (codeAt(x1, y1) !== TopLeft) continue;
         let x2 = x1 + 1;
-        while (x2 < Columns && codeAt(screen, x2, y1) !== TopRight) ++x2;
+        while (x2 < Columns && codeAt(x2, y1) !== TopRight) ++x2;
         let y2 = y1 + 1;
-        while (y2 < Lines && LeftSides.includes(codeAt(screen, x1, y2))) ++y2;
-        if (codeAt(screen, x2, y1) === TopRight && codeAt(screen, x1, y2) === BottomLeft &&
-            codeAt(screen, x2, y2) === BottomRight)
+        while (y2 < Lines && LeftSides.includes(codeAt(x1, y2))) ++y2;
+        if (codeAt(x2, y1) === TopRight && codeAt(x1, y2) === BottomLeft &&
+            codeAt(x2, y2) === BottomRight)
           found.push({ x1, y1, x2, y2 });
       }
     }
@@ -53,24 +52,24 @@ const TessarinLive = (() => {
   function isMainFrame(box) { return box.x2 - box.x1 >= 70; }
   function isBoardFrame(box) { return box.x2 - box.x1 === 4 && box.y2 - box.y1 === 2; }
 
-  function windowText(screen, box) {
+  function windowText(box) {
     const lines = [];
     for (let y = box.y1; y <= box.y2; ++y) {
-      const line = textOf(screen, box.x1, box.x2, y);
+      const line = textOf(box.x1, box.x2, y);
       if (line) lines.push(line);
     }
     return lines.join("\n");
   }
 
   // "Piece: C on red. Left: 71. Score: 3. Frame on column 6, row 4."
-  function playText(screen, frame) {
+  function playText(frame) {
     const parts = [];
     for (let y = 1; y <= Lines; ++y) {
-      const line = textOf(screen, 1, Columns, y);
+      const line = textOf(1, Columns, y);
       const at = TessarinPage.line(y).indexOf("Piece:") + 1;
       if (at > 0) {
         // The tile's letter stands nine cells on, on its colour.
-        const letter = codeAt(screen, at + 9, y), attr = attrAt(screen, at + 9, y);
+        const letter = codeAt(at + 9, y), attr = attrAt(at + 9, y);
         parts.push(letter >= 65 && letter <= 70
                        ? "Piece: " + String.fromCharCode(letter) + " on " + Colours[(attr >> 4) & 7]
                        : "Piece: none");
@@ -89,29 +88,28 @@ const TessarinLive = (() => {
   // The board's top-left corner, from the grid's own corner glyph inside
   // the main frame.
   let board = null;
-  function findBoard(screen, main) {
+  function findBoard(main) {
     for (let y = main.y1 + 1; y < main.y2; ++y)
       for (let x = main.x1 + 1; x < main.x2; ++x)
-        if (codeAt(screen, x, y) === 0xda && codeAt(screen, x + 4, y) === 0xc2) return { x, y };
+        if (codeAt(x, y) === 0xda && codeAt(x + 4, y) === 0xc2) return { x, y };
     return null;
   }
 
   function describe() {
-    const screen = window.tessarin.screen();
-    const found = boxes(screen);
+    const found = boxes();
     const main = found.find(isMainFrame);
     if (!main) {
       const lines = [];
       for (let y = 1; y <= Lines; ++y) {
-        const line = textOf(screen, 1, Columns, y);
+        const line = textOf(1, Columns, y);
         if (line) lines.push(line);
       }
       return lines.join("\n");
     }
-    board = findBoard(screen, main) || board;
+    board = findBoard(main) || board;
     const windows = found.filter(box => !isMainFrame(box) && !isBoardFrame(box));
-    if (windows.length > 0) return windows.map(box => windowText(screen, box)).join("\n");
-    return playText(screen, found.find(isBoardFrame));
+    if (windows.length > 0) return windows.map(box => windowText(box)).join("\n");
+    return playText(found.find(isBoardFrame));
   }
 
   function update() {

@@ -5,8 +5,10 @@ frame's blue, each pixel of the font a square of whole pixels.
 
     python3 web/make_icons.py web
 
-writes icon-192.png and icon-512.png (the app's icons) and favicon.png (32
-pixels, the browser tab's) into the folder given.
+writes icon-192.png and icon-512.png (the app's icons), icon-maskable-512.png
+(the same for launchers that cut an icon to a shape of their own: the tiles
+inside the middle circle of 80 % that every shape keeps, the blue to the
+edges) and favicon.png (32 pixels, the browser tab's) into the folder given.
 """
 import os
 import re
@@ -49,11 +51,15 @@ def picture(glyphs):
     return rows
 
 
-def icon(glyphs, size):
+def icon(glyphs, size, maskable=False):
     art = picture(glyphs)
     scale = max(1, min(size * 3 // 4 // len(art[0]), size * 3 // 4 // len(art)))
     if size < 64:
         scale = 1
+    if maskable:
+        # The corners of the tiles on the safe circle, 40 % of the size out.
+        half_diagonal = (len(art[0]) ** 2 + len(art) ** 2) ** 0.5 / 2
+        scale = int(size * 0.4 / half_diagonal)
     left = (size - scale * len(art[0])) // 2
     top = (size - scale * len(art)) // 2
     rows = []
@@ -79,9 +85,10 @@ def png(width, height, raw):
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else HERE
     glyphs = font_rows()
-    for name, size in (("icon-192.png", 192), ("icon-512.png", 512), ("favicon.png", 32)):
+    for name, size, maskable in (("icon-192.png", 192, False), ("icon-512.png", 512, False),
+                                 ("icon-maskable-512.png", 512, True), ("favicon.png", 32, False)):
         with open(os.path.join(folder, name), "wb") as out:
-            out.write(icon(glyphs, size))
+            out.write(icon(glyphs, size, maskable))
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
-// page.js - the PC's text screen, keyboard and speaker on a browser page
+// page.js - the PC's text screen and keyboard on a browser page
 //
 // The game (tessarin.js and tessarin.wasm) calls TessarinPage to show its
-// 4000-byte screen image, to take keys and to sound tones. The image is
-// drawn in a 9 x 16 text-mode font (font.js) on a 720 x 400 canvas, scaled
-// to fit the window (fit.js). window.tessarin lets scripts read what the game shows
-// and plays, as the terminal tests read the terminal.
+// 4000-byte screen image and to take keys (and TessarinSound, sound.js, to
+// sound tones). The image is drawn in a 9 x 16 text-mode font (font.js) on
+// a 720 x 400 canvas, which fit.js sizes to the window. The size of the
+// screen and its readers (a cell's code and attribute, a line as text, the
+// cursor) are the page's other scripts' view of the screen, given here
+// once; window.tessarin lets the tests read what the game shows and plays,
+// as the terminal tests read the terminal.
 "use strict";
 
 const TessarinPage = (() => {
@@ -18,33 +21,20 @@ const TessarinPage = (() => {
   // The PC's rates at 70 frames a second: blinking text turns every 16
   // frames, the cursor every 8.
   const BlinkMs = 16000 / 70, CursorBlinkMs = 8000 / 70;
-  const Volume = 0.06;
-  // The game runs this far ahead of what is heard, so that a pause whose
-  // timer wakes late still finds the next change of the tone in the future.
-  const SoundLead = 0.05;
 
-  const screen = new Uint8Array(4000);
+  const screen = new Uint8Array(2 * Columns * Lines);
   const cursor = { x: 1, y: 1, first: 6, last: 7, visible: false };
   // The game's entries, as the game itself made them (web_backend.cpp): the
   // page knows no key's code, nor how a click or a break is told.
   const keys = [];
   const takenLog = [];
   let keyWaiter = null, gameReady = false;
-  const toneLog = [];
-  let audio = null, oscillator = null, gain = null;
-  // A cue's tones and silences are laid out one after the other on the
-  // sound's clock, as one run: `at` is where the next change of the tone
-  // goes, and the page's clock plus `offset` is the sound's clock as the run
-  // reckons it. The game's pauses wait on the page's clock for their own end
-  // of the run, so a timer that wakes late makes the next pause shorter and
-  // never moves a tone.
-  const run = { at: -Infinity, offset: 0, audio: false };
   let canvas = null, context = null, image = null, pixels = null;
   const glyphs = new Uint8Array(256 * CellHeight);
   let shown = false, drawPending = false, blinkTimer = 0, leaving = false;
   const showListeners = [];
   const status = { frames: 0, firstFrameMs: -1, ended: 0, exitStatus: null, keysQueued: 0,
-                   keysTaken: 0 };
+                   keysTaken: 0, keepAsked: false, kept: null };
 
   function readFont() {
     for (let i = 0; i < glyphs.length; ++i)
@@ -55,7 +45,7 @@ const TessarinPage = (() => {
   function cursorOn(now) { return Math.floor(now / CursorBlinkMs) % 2 === 0; }
 
   function hasBlinkingText() {
-    for (let i = 1; i < 4000; i += 2) if (screen[i] & 0x80) return true;
+    for (let i = 1; i < screen.length; i += 2) if (screen[i] & 0x80) return true;
     return false;
   }
 
@@ -67,44 +57,91 @@ const TessarinPage = (() => {
     return [Math.max(0, top), Math.min(CellHeight - 1, bottom)];
   }
 
-  function drawCell(index, textOn) {
-    const code = screen[2 * index], attr = screen[2 * index + 1];
-    const blinks = (attr & 0x80) !== 0;
-    const fore = Palette[attr & 0x0f], back = Palette[(attr >> 4) & 0x07];
-    const fg = 0xff000000 | (fore & 0xff) << 16 | (fore & 0xff00) | (fore >> 16);
-    const bg = 0xff000000 | (back & 0xff) << 16 | (back & 0xff00) | (back >> 16);
-    const hidden = blinks && !textOn;
-    // Line-drawing characters run on into the ninth column, so frames join.
-    const joins = code >= 0xc0 && code <= 0xdf;
-    const x0 = (index % Columns) * CellWidth, y0 = Math.floor(index / Columns) * CellHeight;
-    for (let row = 0; row < CellHeight; ++row) {
-      const bits = hidden ? 0 : glyphs[code * CellHeight + row];
-      let at = (y0 + row) * Width + x0;
-      for (let col = 0; col < 8; ++col) pixels[at++] = bits & (0x80 >> col) ? fg : bg;
-      pixels[at] = joins && bits & 1 ? fg : bg;
-    }
+  function pixelOf(colour) {
+    return 0xff000000 | (colour & 0xff) << 16 | (colour & 0xff00) | (colour >> 16);
   }
 
-  function drawCursor() {
-    const index = (cursor.y - 1) * Columns + (cursor.x - 1);
-    const fore = Palette[screen[2 * index + 1] & 0x0f];
-    const fg = 0xff000000 | (fore & 0xff) << 16 | (fore & 0xff00) | (fore >> 16);
-    const [top, bottom] = cursorRows();
-    const x0 = (cursor.x - 1) * CellWidth, y0 = (cursor.y - 1) * CellHeight;
-    for (let row = top; row <= bottom; ++row)
-      for (let col = 0; col < CellWidth; ++col) pixels[(y0 + row) * Width + x0 + col] = fg;
+  // The canvas holds the screen in device pixels, each cell the same whole
+  // number of them (fit.js picks the size): every device pixel of a cell
+  // shows the font pixel nearest to it, counted from the cell's own corner,
+  // so no cell differs from another of the same glyph. Only a window too
+  // small for that holds the 720 x 400 pixels themselves, which the browser
+  // shrinks.
+  const cell = { width: CellWidth, height: CellHeight };
+  let columnBits = null, sourceRows = null;
+  // What each cell last showed, so a frame draws only the cells that changed.
+  const drawn = new Int32Array(Columns * Lines).fill(-1);
+
+  function takeCanvas() {
+    if (canvas) return;
+    canvas = document.getElementById("screen");
+    context = canvas.getContext("2d", { alpha: false });
+  }
+
+  // Cells of width x height device pixels, or the screen's own 9 x 16.
+  function resize(width, height) {
+    takeCanvas();
+    if (image && width === cell.width && height === cell.height) return;
+    Object.assign(cell, { width, height });
+    // A device column's font bit: 0x80 >> column for the eight, 0x100 the ninth.
+    columnBits = Uint16Array.from({ length: width },
+                                  (_, c) => { const x = Math.floor(c * CellWidth / width);
+                                              return x < 8 ? 0x80 >> x : 0x100; });
+    sourceRows = Uint8Array.from({ length: height }, (_, r) => Math.floor(r * CellHeight / height));
+    canvas.width = Columns * width;
+    canvas.height = Lines * height;
+    image = context.createImageData(canvas.width, canvas.height);
+    pixels = new Uint32Array(image.data.buffer);
+    pixels.fill(0xff000000);
+    drawn.fill(-1);
+    if (shown) draw(); else context.putImageData(image, 0, 0);
+  }
+
+  function drawCell(index, textOn, cursorRowsShown) {
+    const code = screen[2 * index], attr = screen[2 * index + 1];
+    const blinks = (attr & 0x80) !== 0;
+    const hidden = blinks && !textOn;
+    const look = code | attr << 8 | (hidden ? 1 << 16 : 0) |
+                 (cursorRowsShown ? (1 + cursorRowsShown[0] * 16 + cursorRowsShown[1]) << 17 : 0);
+    if (drawn[index] === look) return false;
+    drawn[index] = look;
+    const fg = pixelOf(Palette[attr & 0x0f]), bg = pixelOf(Palette[(attr >> 4) & 0x07]);
+    // Line-drawing characters run on into the ninth column, so frames join.
+    const joins = code >= 0xc0 && code <= 0xdf;
+    const { width, height } = cell, lineWidth = Columns * width;
+    const x0 = (index % Columns) * width, y0 = Math.floor(index / Columns) * height;
+    for (let r = 0; r < height; ++r) {
+      const row = sourceRows[r];
+      const under = cursorRowsShown && row >= cursorRowsShown[0] && row <= cursorRowsShown[1];
+      let bits = hidden ? 0 : glyphs[code * CellHeight + row];
+      if (joins && bits & 1) bits |= 0x100;
+      let at = (y0 + r) * lineWidth + x0;
+      for (let c = 0; c < width; ++c) pixels[at++] = under || bits & columnBits[c] ? fg : bg;
+    }
+    return true;
   }
 
   function draw() {
     drawPending = false;
-    if (!context) return;
+    takeCanvas();
+    if (!image) resize(CellWidth, CellHeight);
     const now = performance.now();
     const textOn = blinkOn(now);
-    for (let i = 0; i < Columns * Lines; ++i) drawCell(i, textOn);
     const cursorShows = cursor.visible && cursor.x >= 1 && cursor.x <= Columns &&
                         cursor.y >= 1 && cursor.y <= Lines;
-    if (cursorShows && cursorOn(now)) drawCursor();
-    context.putImageData(image, 0, 0);
+    const cursorAt = cursorShows && cursorOn(now) ? (cursor.y - 1) * Columns + cursor.x - 1 : -1;
+    const rows = cursorRows();
+    // The rectangle of cells drawn anew, which alone goes to the canvas.
+    let left = Columns, right = -1, top = Lines, bottom = -1;
+    for (let i = 0; i < Columns * Lines; ++i) {
+      if (!drawCell(i, textOn, i === cursorAt ? rows : null)) continue;
+      const x = i % Columns, y = Math.floor(i / Columns);
+      left = Math.min(left, x); right = Math.max(right, x);
+      top = Math.min(top, y); bottom = Math.max(bottom, y);
+    }
+    if (right >= 0)
+      context.putImageData(image, 0, 0, left * cell.width, top * cell.height,
+                           (right - left + 1) * cell.width, (bottom - top + 1) * cell.height);
     ++status.frames;
     if (status.firstFrameMs < 0) status.firstFrameMs = now;
     // Draw again only when something blinks, at its next turn.
@@ -121,38 +158,14 @@ const TessarinPage = (() => {
     requestAnimationFrame(draw);
   }
 
-  function startAudio() {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!audio && Context) {
-      try {
-        audio = new Context();
-        oscillator = audio.createOscillator();
-        gain = audio.createGain();
-        oscillator.type = "square";
-        gain.gain.value = 0;
-        oscillator.connect(gain).connect(audio.destination);
-        oscillator.start();
-      } catch (failure) {
-        audio = null;
-      }
-    }
-    if (audio && audio.state === "suspended") audio.resume();
-  }
-
-  function pageClock() { return performance.now() / 1000; }
-
-  // The time the next change of the tone sounds at: on from the last change
-  // while the run goes on, or a new run a lead ahead of the sound once the
-  // last one has been heard.
-  function soundTime() {
-    const page = pageClock(), sound = audio ? audio.currentTime : page;
-    const over = page + run.offset > run.at || sound > run.at || run.audio !== !!audio;
-    if (over) {
-      run.at = Math.max(sound + SoundLead, run.audio === !!audio ? run.at : -Infinity);
-      run.offset = run.at - SoundLead - page;
-      run.audio = !!audio;
-    }
-    return run.at;
+  // The cell readers, 1-based as the game counts.
+  function codeAt(x, y) { return screen[2 * ((y - 1) * Columns + (x - 1))]; }
+  function attrAt(x, y) { return screen[2 * ((y - 1) * Columns + (x - 1)) + 1]; }
+  // Line y as it stands, a character for each cell's code.
+  function line(y) {
+    let text = "";
+    for (let x = 1; x <= Columns; ++x) text += String.fromCharCode(codeAt(x, y));
+    return text;
   }
 
   // The game's entries for the keys and clicks go at the end; a break, and
@@ -176,7 +189,7 @@ const TessarinPage = (() => {
   // kept from the browser. The Meta key's combinations and every key the
   // terminal would send nothing for stay the browser's.
   function onKey(event) {
-    startAudio();
+    TessarinSound.start();
     if (event.metaKey || event.isComposing) return;
     const keypad = event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD;
     if (pressKey(event.key, keypad, event.shiftKey, event.ctrlKey, event.altKey))
@@ -199,28 +212,26 @@ const TessarinPage = (() => {
     return Module._TessarinCodeOf(chars[0].codePointAt(0));
   }
 
-  function onPointer(event) {
-    startAudio();
-    if (event.button !== 0) return;
+  // The screen cell under a point of the viewport, { x, y } 1-based, or null.
+  function cellAt(clientX, clientY) {
     const box = canvas.getBoundingClientRect();
-    const x = Math.floor((event.clientX - box.left) / box.width * Columns) + 1;
-    const y = Math.floor((event.clientY - box.top) / box.height * Lines) + 1;
+    const x = Math.floor((clientX - box.left) / box.width * Columns) + 1;
+    const y = Math.floor((clientY - box.top) / box.height * Lines) + 1;
+    return x < 1 || x > Columns || y < 1 || y > Lines ? null : { x, y };
+  }
+
+  function onPointer(event) {
+    TessarinSound.start();
+    if (event.button !== 0) return;
     event.preventDefault();
     canvas.focus();
-    if (!gameReady || x < 1 || x > Columns || y < 1 || y > Lines) return;
-    Module._TessarinClick(x, y);
+    const at = cellAt(event.clientX, event.clientY);
+    if (gameReady && at) Module._TessarinClick(at.x, at.y);
   }
 
   function start() {
     readFont();
-    canvas = document.getElementById("screen");
-    context = canvas.getContext("2d", { alpha: false });
-    canvas.width = Width;
-    canvas.height = Height;
-    image = context.createImageData(Width, Height);
-    pixels = new Uint32Array(image.data.buffer);
-    pixels.fill(0xff000000);
-    context.putImageData(image, 0, 0);
+    takeCanvas();
     window.addEventListener("keydown", onKey);
     canvas.addEventListener("pointerdown", onPointer);
     canvas.addEventListener("contextmenu", event => event.preventDefault());
@@ -235,12 +246,21 @@ const TessarinPage = (() => {
   }
 
   return {
+    Columns, Lines, CellWidth, CellHeight, Width, Height,
     start,
+    resize,
     show(bytes, x, y, first, last, visible) {
       screen.set(bytes);
       Object.assign(cursor, { x, y, first, last, visible: visible !== 0 });
-      shown = true;
-      requestDraw();
+      // The first image at once, the rest at the browser's next frame, so
+      // that many images in one frame (a run of keys) are drawn once.
+      if (!shown && image) {
+        shown = true;
+        draw();
+      } else {
+        shown = true;
+        requestDraw();
+      }
       for (const listener of showListeners) listener();
     },
     queue,
@@ -260,37 +280,19 @@ const TessarinPage = (() => {
         wakeGame();
       });
     },
-    startTone(hz) {
-      toneLog.push({ kind: "start", hz });
-      const at = soundTime();
-      if (!audio) return;
-      oscillator.frequency.setValueAtTime(hz, at);
-      gain.gain.setValueAtTime(Volume, at);
-    },
-    stopTone() {
-      toneLog.push({ kind: "stop" });
-      const at = soundTime();
-      if (audio) gain.gain.setValueAtTime(0, at);
-    },
-    // Moves the run on by ms; resolves once the page's clock stands a lead
-    // before the new end, at once where a late timer has left it behind.
-    pause(ms) {
-      toneLog.push({ kind: "pause", ms });
-      run.at = soundTime() + ms / 1000;
-      const wait = (run.at - SoundLead - run.offset - pageClock()) * 1000;
-      return wait > 0 ? new Promise(done => setTimeout(done, wait)) : null;
-    },
     // One line under the screen, outside the canvas: why scores are not kept.
     note(text) {
-      let line = document.getElementById("note");
-      if (!line) {
-        line = document.createElement("p");
-        line.id = "note";
-        line.style.cssText = "position: fixed; left: 0; right: 0; bottom: 0; margin: 0;" +
-                             " padding: 4px; text-align: center; color: #aaa; font: 14px sans-serif";
-        document.body.appendChild(line);
-      }
-      line.textContent = text;
+      const note = document.getElementById("note");
+      note.textContent = text;
+      note.hidden = false;
+    },
+    // At each save: the first asks the browser to keep the page's storage
+    // through a shortage of space, as it keeps what the player chose to keep.
+    keepScores() {
+      if (status.keepAsked || !navigator.storage || !navigator.storage.persist) return;
+      status.keepAsked = true;
+      navigator.storage.persist().then(kept => { status.kept = kept; },
+                                       () => { status.kept = false; });
     },
     ended(exitStatus) {
       ++status.ended;
@@ -298,30 +300,28 @@ const TessarinPage = (() => {
     },
     // For the page's other scripts (touch.js, live.js): keys from
     // elsewhere than the keyboard, by their KeyboardEvent names, a call
-    // after each new screen image, and the image's lines as text.
+    // after each new screen image, and the screen's cells.
     press(key) {
-      startAudio();
+      TessarinSound.start();
       return pressKey(key);
     },
     codeOf,
+    cellAt,
     onShow(listener) { showListeners.push(listener); },
-    // Screen line y (1-based) as it stands, a character for each cell's code.
-    line(y) {
-      let text = "";
-      for (let x = 0; x < Columns; ++x)
-        text += String.fromCharCode(screen[2 * ((y - 1) * Columns + x)]);
-      return text;
-    },
-    // For scripts: the screen image, the cursor, the tones so far.
+    code: codeAt,
+    attr: attrAt,
+    line,
+    cursor: () => Object.assign({}, cursor),
+    // For the tests: the screen image, the cursor, the tones so far.
     window: {
       screen: () => Array.from(screen),
       cursor: () => Object.assign({}, cursor),
-      tones: () => toneLog.slice(),
-      clearTones: () => { toneLog.length = 0; },
+      tones: () => TessarinSound.tones(),
+      clearTones: () => TessarinSound.clearTones(),
       // The entries the game has taken: its codes for keys and clicks.
       takenKeys: () => takenLog.slice(),
       clearTakenKeys: () => { takenLog.length = 0; },
-      status: () => Object.assign({ shown, audio: audio ? audio.state : "none" }, status),
+      status: () => Object.assign({ shown, audio: TessarinSound.state() }, status),
       waitingForKey: () => keyWaiter !== null && keys.length === 0,
     },
   };
@@ -333,5 +333,16 @@ var Module = {
   print: text => console.log(text),
   printErr: text => console.warn(text),
 };
+
+// The game's code is compiled while the rest of the page loads, rather than
+// once its loader (tessarin.js) runs after it.
+if (window.WebAssembly && WebAssembly.compileStreaming) {
+  const gameCode = WebAssembly.compileStreaming(fetch("tessarin.wasm", { credentials: "same-origin" }));
+  Module.instantiateWasm = (imports, done) => {
+    gameCode.then(code => WebAssembly.instantiate(code, imports).then(game => done(game, code)))
+        .catch(failure => console.error("Tessarin: the game's code did not load", failure));
+    return {};
+  };
+}
 
 window.addEventListener("DOMContentLoaded", TessarinPage.start);

@@ -229,6 +229,9 @@ mergeInto(LibraryManager.library, {
     // there, or the errno. What this run kept goes in the same transaction.
     store: async function() {
       const S = TessarinStore;
+      // The first table stored asks the browser to keep the page's storage
+      // even when the device runs short of room.
+      TessarinPage.keepScores();
       if (S.refused) return {{{ cDefine('EACCES') }}};
       if (S.leaving()) return 0;  // kept as the save began, for the next visit
       const contents = FS.readFile(S.path());

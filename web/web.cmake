@@ -29,9 +29,12 @@ set_property(TARGET tessarin APPEND PROPERTY LINK_DEPENDS
 
 # The page's own files go beside what the compiler makes.
 set(web_page_outputs)
-set(web_page_files index.html page.js font.js fit.js touch.js live.js offline.js
-  tessarin.webmanifest icon-192.png icon-512.png favicon.png)
-foreach(page_file ${web_page_files})
+set(web_page_files index.html page.css page.js sound.js font.js fit.js touch.js live.js
+  offline.js tessarin.webmanifest icon-192.png icon-512.png icon-maskable-512.png favicon.png)
+# The manifest's pictures of the game, for the browser's offer to install
+# it: fetched only then, so kept out of the service worker's list.
+set(web_install_files screenshot-wide.png screenshot-narrow.png)
+foreach(page_file ${web_page_files} ${web_install_files})
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/site/${page_file}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${page_file}
             ${PROJECT_BINARY_DIR}/site/${page_file}
@@ -53,3 +56,24 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/site/sw.js
           ${PROJECT_SOURCE_DIR}/web/storage.js ${PROJECT_SOURCE_DIR}/web/web_main.cpp
   VERBATIM)
 add_custom_target(web_worker ALL DEPENDS ${PROJECT_BINARY_DIR}/site/sw.js)
+
+# A gzipped copy beside every file a browser fetches compressed (not the
+# pictures, which are compressed already), made once here rather than by
+# the server at each request.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(web_packed_files)
+set(web_packed_outputs)
+set(web_packed_inputs)
+foreach(site_file ${web_site_files} sw.js)
+  if(NOT site_file MATCHES "\\.png$")
+    list(APPEND web_packed_files ${site_file})
+    list(APPEND web_packed_outputs ${PROJECT_BINARY_DIR}/site/${site_file}.gz)
+    list(APPEND web_packed_inputs ${PROJECT_BINARY_DIR}/site/${site_file})
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${web_packed_outputs}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/compress.py ${PROJECT_BINARY_DIR}/site
+          ${web_packed_files}
+  DEPENDS tessarin web_worker ${web_packed_inputs} ${PROJECT_SOURCE_DIR}/web/compress.py
+  VERBATIM)
+add_custom_target(web_packed ALL DEPENDS ${web_packed_outputs})

@@ -213,32 +213,97 @@ class Page:
             return self.wait_for_key_wait(queued + keys)
         return None
 
+    def swipe(self, x, y0, y1, steps=8):
+        """A real finger put down at viewport point (x, y0), moved to (x, y1) in
+        steps and lifted; returns once the game waits again."""
+        touch = self.driver.execute_cdp_cmd
+        touch("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y0}]})
+        for step in range(1, steps + 1):
+            y = y0 + (y1 - y0) * step / steps
+            touch("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [{"x": x, "y": y}]})
+        # Held still a moment before it is lifted, so the browser sees no
+        # fling (whose stop would take the next tap for itself).
+        time.sleep(0.2)
+        touch("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [{"x": x, "y": y1}]})
+        touch("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        return self.wait_for_key_wait()
+
     def tap(self, x, y, keys=1):
         """A real tap in the middle of cell (x, y), as tap_at."""
         left, top, width, height = self.cell_box(x, y)
         return self.tap_at(left + width / 2, top + height / 2, keys)
 
+    # The canvas's pixel for each of the screen's 720 x 400: the canvas holds
+    # each cell in a whole number of device pixels, every one of them the
+    # font pixel nearest to it, so a font pixel is the first device pixel
+    # that shows it.
+    PIXEL_AT = ("const c = document.getElementById('screen');"
+                "const cw = c.width / 80, ch = c.height / 25;"
+                "const px = x => Math.floor(x / 9) * cw + Math.ceil(x % 9 * cw / 9);"
+                "const py = y => Math.floor(y / 16) * ch + Math.ceil(y % 16 * ch / 16);")
+
     def canvas_pixels(self):
-        """The canvas's own 720 x 400 pixels as 0xRRGGBB values, row by row."""
-        data = self.js("const c = document.getElementById('screen');"
-                       "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
-                       "const out = new Array(d.length / 4);"
-                       "for (let i = 0; i < out.length; ++i)"
-                       "  out[i] = d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2];"
-                       "return [c.width, c.height, out];")
-        return data
+        """The canvas's pixels at the screen's 720 x 400 pixels, as 0xRRGGBB
+        values, row by row: [720, 400, pixels]."""
+        return self.js(
+            self.PIXEL_AT +
+            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "const out = new Array(720 * 400);"
+            "for (let y = 0; y < 400; ++y) for (let x = 0; x < 720; ++x) {"
+            "  const i = 4 * (py(y) * c.width + px(x));"
+            "  out[720 * y + x] = d[i] << 16 | d[i + 1] << 8 | d[i + 2]; }"
+            "return [720, 400, out];")
+
+    def screenshot_cells(self):
+        """The screen as a screenshot of the browser's window shows it, in
+        device pixels, held against the canvas's own pixels: the cell's size
+        in device pixels (the canvas's box over 80 x 25), and every cell whose
+        device pixels are not its own pixels' colours, all of them, or not
+        the same as another cell of the very same pixels (so cells of other
+        sizes, smoothed glyphs or cells that bleed into each other show)."""
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]
+        _, _, own = self.canvas_pixels()
+        return self.js(
+            "const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));"
+            "const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));"
+            "const off = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');"
+            "off.drawImage(bitmap, 0, 0);"
+            "const shot = off.getImageData(0, 0, bitmap.width, bitmap.height).data;"
+            "const canvas = document.getElementById('screen'), own = arguments[1];"
+            "const box = canvas.getBoundingClientRect(), ratio = devicePixelRatio;"
+            "const left = Math.round(box.left * ratio), top = Math.round(box.top * ratio);"
+            "const w = box.width * ratio / 80, h = box.height * ratio / 25;"
+            "const cw = Math.round(w), ch = Math.round(h);"
+            "const at = (data, width, x, y) => {"
+            "  const i = 4 * (y * width + x); return data[i] << 16 | data[i + 1] << 8 | data[i + 2]; };"
+            "const wrong = [], seen = new Map();"
+            "for (let cy = 0; cy < 25; ++cy) for (let cx = 0; cx < 80; ++cx) {"
+            "  const colours = new Set(); let source = '';"
+            "  for (let y = 0; y < 16; ++y) for (let x = 0; x < 9; ++x) {"
+            "    const c = own[720 * (16 * cy + y) + 9 * cx + x]; colours.add(c); source += c + ','; }"
+            "  const found = new Set(); let block = '';"
+            "  for (let y = 0; y < ch; ++y) for (let x = 0; x < cw; ++x) {"
+            "    const c = at(shot, bitmap.width, left + cw * cx + x, top + ch * cy + y);"
+            "    found.add(c); block += c + ','; }"
+            "  const same = seen.has(source) ? seen.get(source) === block : (seen.set(source, block), true);"
+            "  const only = [...found].every(c => colours.has(c)) && found.size === colours.size;"
+            "  if (!same || !only) wrong.push([cx + 1, cy + 1, same, only]);"
+            "}"
+            "return {cell: [w, h], shot: [bitmap.width, bitmap.height], wrong: wrong.length,"
+            "        first: wrong.slice(0, 3)};", shot, own)
 
     def watch_pixels(self, points, ms):
         """The colours of canvas pixels (x, y) at every animation frame for ms
         milliseconds: a list of [time in ms, [0xRRGGBB for each point]]."""
         return self.js(
+            self.PIXEL_AT +
             "const [points, ms] = arguments;"
-            "const context = document.getElementById('screen').getContext('2d');"
+            "const context = c.getContext('2d');"
             "return await new Promise(done => {"
             "  const seen = [], start = performance.now();"
             "  function look(now) {"
             "    seen.push([now - start, points.map(([x, y]) => {"
-            "      const d = context.getImageData(x, y, 1, 1).data;"
+            "      const d = context.getImageData(px(x), py(y), 1, 1).data;"
             "      return d[0] << 16 | d[1] << 8 | d[2]; })]);"
             "    if (now - start < ms) requestAnimationFrame(look); else done(seen);"
             "  }"

@@ -52,12 +52,20 @@ class DeviceTest(PageTest):
             "        view: [v.width, v.height],"
             "        scrolls: d.scrollWidth > d.clientWidth || d.scrollHeight > d.clientHeight};")
 
-    def tap_button(self, name):
-        box = self.page.js(
-            "const b = [...document.querySelectorAll('#touch-keys button')]"
-            "  .find(b => b.getAttribute('aria-label').startsWith(arguments[0]));"
-            "const r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", name)
-        return self.page.tap_at(box[0] + box[2] / 2, box[1] + box[3] / 2)
+    def buttons(self):
+        """The touch row's buttons: [text, label, [left, top, width, height]]."""
+        return self.page.js(
+            "return [...document.querySelectorAll('#touch-keys button')].map(b => {"
+            "  const r = b.getBoundingClientRect();"
+            "  return [b.textContent, b.getAttribute('aria-label'), [r.left, r.top, r.width, r.height]];"
+            "})")
+
+    def tap_button(self, name, keys=1):
+        box = next(box for text, _, box in self.buttons() if text == name)
+        return self.page.tap_at(box[0] + box[2] / 2, box[1] + box[3] / 2, keys)
+
+    def focused(self):
+        return self.page.js("return document.activeElement.id || document.activeElement.tagName")
 
     def said(self):
         return self.page.js("return document.getElementById('screen-text').textContent")
@@ -72,52 +80,103 @@ class DeviceTest(PageTest):
 
 
 class Fit(DeviceTest):
-    # width, height, device pixels a CSS pixel, touch, device pixels a screen pixel
-    DEVICES = [(390, 844, 3, True, 1), (844, 390, 3, True, 2), (700, 380, 1, False, 0.95),
-               (1920, 1080, 1, False, 2), (360, 200, 1, False, 0.5)]
+    # width, height, device pixels a CSS pixel, touch, a text cell's device
+    # pixels: whole on every screen of 2 device pixels or more, the font's
+    # 9 x 16 times a whole number at 1, and shrunk only in a window too small
+    # for one device pixel a pixel.
+    DEVICES = [(390, 844, 3, True, (14, 25)), (844, 390, 3, True, (23, 40)),
+               (360, 800, 2, True, (9, 16)), (1920, 1080, 1, False, (18, 32)),
+               (700, 380, 1, False, (8.55, 15.2))]
+    ROW = 56  # the touch keys' row
 
-    def check_fit(self, scale):
+    def check_fit(self, cell, touch):
         seen = self.fitting()
         left, top, right, bottom = seen["box"]
         width, height = seen["view"]
         self.assertGreaterEqual(left, 0)
         self.assertGreaterEqual(top, 0)
         self.assertLessEqual(right, width + 0.01)
-        self.assertLessEqual(bottom, height + 0.01)
-        self.assertAlmostEqual((right - left) * seen["ratio"] / 720, scale, places=3)
-        self.assertAlmostEqual((bottom - top) * seen["ratio"] / 400, scale, places=3)
-        # Centred across.
+        self.assertLessEqual(bottom, height - (self.ROW if touch else 0) + 0.01)
+        self.assertAlmostEqual((right - left) * seen["ratio"] / 80, cell[0], places=3)
+        self.assertAlmostEqual((bottom - top) * seen["ratio"] / 25, cell[1], places=3)
+        # Centred across, and the width or the height left filled.
         self.assertAlmostEqual(left, width - right, delta=1)
+        room = height - (self.ROW if touch else 0)
+        if seen["ratio"] >= 2:
+            self.assertGreaterEqual(max((right - left) / width, (bottom - top) / room), 0.95)
         self.assertFalse(seen["scrolls"])
 
-    def test_the_screen_fits_each_window_crisp_and_whole(self):
-        for width, height, ratio, touch, scale in self.DEVICES:
+    def test_the_screen_fills_each_window_in_whole_device_pixels(self):
+        for width, height, ratio, touch, cell in self.DEVICES:
             with self.subTest(width=width, height=height, ratio=ratio):
                 self.device(width, height, ratio, touch)
                 self.page.load()
-                self.check_fit(scale)
+                self.check_fit(cell, touch)
                 shown = self.page.js("return !document.getElementById('touch-keys').hidden")
                 self.assertEqual(shown, touch)
+                cells = self.page.screenshot_cells()
+                self.assertEqual(cells["shot"], [width * ratio, height * ratio])
+                if all(float(side).is_integer() for side in cell):
+                    # Every cell, from the screenshot: its own pixels' colours
+                    # and no other, the same for the same glyph everywhere.
+                    self.assertEqual(cells["wrong"], 0, cells["first"])
+
+    def test_board_cells_and_buttons_are_big_enough_to_tap(self):
+        self.device(844, 390, 3, True)
+        self.page.load()
+        left, top, right, bottom = self.fitting()["box"]
+        # A board cell is four text cells across and two down.
+        self.assertGreaterEqual(4 * (right - left) / 80, 24)
+        self.assertGreaterEqual(2 * (bottom - top) / 25, 24)
+        for window, key in (("help", (KEYS_X + 1, KEYS_Y + 1)), ("question", (KEYS_X + 1, KEYS_Y + 5))):
+            with self.subTest(window=window):
+                self.page.tap(*key)
+                buttons = self.buttons()
+                self.assertTrue(buttons)
+                for text, _, (x, y, w, h) in buttons:
+                    self.assertGreaterEqual(min(w, h), 44, text)
+                    # Below the screen, inside the window.
+                    self.assertGreaterEqual(y, bottom)
+                    self.assertLessEqual(y + h, 390)
+                self.tap_button(buttons[-1][0])
+
+    def test_upright_a_line_says_turning_gives_a_bigger_board(self):
+        for width, height, says in ((390, 844, "Turn the phone"), (1920, 1080, "F1")):
+            with self.subTest(width=width):
+                self.device(width, height, 3 if width < height else 1, width < height)
+                self.page.load()
+                hint = self.page.js("const h = document.getElementById('hint');"
+                                    "const r = h.getBoundingClientRect();"
+                                    "return [h.hidden, h.textContent, r.top, r.bottom];")
+                self.assertFalse(hint[0])
+                self.assertIn(says, hint[1])
+                # Below the screen and the touch row: it covers nothing.
+                row = self.page.js("const r = document.getElementById('touch-keys')"
+                                   ".getBoundingClientRect(); return r.bottom;")
+                self.assertGreaterEqual(hint[2], max(self.fitting()["box"][3], row) - 0.01)
+                self.assertLessEqual(hint[3], height)
 
     def test_a_rotation_fits_again(self):
         self.device(390, 844, 3, True)
         self.page.load()
-        self.check_fit(1)
+        self.check_fit((14, 25), True)
         self.device(844, 390, 3, True)
         time.sleep(0.2)
-        self.check_fit(2)
+        self.check_fit((23, 40), True)
         self.device(390, 844, 3, True)
         time.sleep(0.2)
-        self.check_fit(1)
+        self.check_fit((14, 25), True)
 
-    def test_the_page_keeps_pinch_and_double_tap(self):
+    def test_zoom_is_never_blocked_and_only_the_screen_keeps_its_taps(self):
         self.device(390, 844, 3, True)
         self.page.load()
         viewport = self.page.js("return document.querySelector('meta[name=viewport]').content")
-        self.assertIn("user-scalable=no", viewport)
-        actions = self.page.js("return ['body', '#screen', '#touch-keys button'].map("
+        self.assertNotIn("user-scalable", viewport)
+        self.assertNotIn("maximum-scale", viewport)
+        self.page.tap(KEYS_X + 1, KEYS_Y + 1)  # the help: a row of buttons
+        actions = self.page.js("return ['body', 'main', '#screen', '#touch-keys button'].map("
                                "s => getComputedStyle(document.querySelector(s)).touchAction)")
-        self.assertEqual(actions, ["none"] * 3)
+        self.assertEqual(actions, ["auto", "auto", "none", "manipulation"])
 
 
 class KeyBox(DeviceTest):
@@ -146,38 +205,49 @@ class KeyBox(DeviceTest):
 
 
 class Touch(DeviceTest):
+    def row(self):
+        return [text for text, _, _ in self.buttons()]
+
     def test_a_whole_game_by_touch_alone(self):
         self.device(390, 844, 3, True)
         self.page.load()
         self.page.js("window.keyEvents = 0;"
                      "window.addEventListener('keydown', () => ++window.keyEvents, true);")
-        names = self.page.js("return [...document.querySelectorAll('#touch-keys button')]"
-                             "  .map(b => b.tagName + ' ' + b.getAttribute('aria-label'))")
-        for key in ("Esc", "Y", "N", "Enter", "Backspace"):
-            self.assertTrue(any(name.startswith("BUTTON " + key) for name in names), names)
+        # Over the play the taps do it all; each window brings its own keys
+        # and takes them away as it closes.
+        self.assertEqual(self.row(), [])
         before = self.page.screen()
         self.assertIn("TESSARIN High Scores", self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 6)))
-        self.assertEqual(self.page.tap(40, 24), before)
+        self.assertEqual(self.row(), ["Enter"])
+        self.assertEqual(self.tap_button("Enter"), before)
+        self.assertEqual(self.row(), [])
         with open(WEB_HELP, encoding="cp437") as source:
             help_line = source.readline().strip()
         self.assertIn(help_line, self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 1)))
+        self.assertEqual(self.row(), ["Up", "Down", "PgUp", "PgDn", "Home", "End", "Esc"])
         self.assertEqual(self.tap_button("Esc"), before)
+        self.assertEqual(self.row(), [])
         self.assertIn("Are you sure?", self.page.text(self.page.tap(KEYS_X + 1, KEYS_Y + 5)))
+        self.assertEqual(self.row(), ["Y", "N"])
         self.assertEqual(self.tap_button("N"), before)
+        self.assertEqual(self.focused(), "screen")
         self.page.tap(KEYS_X + 1, KEYS_Y + 2)  # F2: quiet, and quicker
         play_to_the_end(self.page, self.page.tap)
+        self.assertEqual(self.row(), ["Enter"])
         self.tap_button("Enter")
         self.page.wait_for_text("Enter your name:")
+        self.assertEqual(self.row(), ["Enter", "Backspace"])
         # The field opened on a touch screen: the text input has the focus.
-        self.assertEqual(self.page.js("return document.activeElement.id"), "name-field")
+        self.assertEqual(self.focused(), "name-field")
         self.page.js("document.getElementById('screen').focus()")
         # A tap on the field gives it back.
         self.page.tap(30, 11, keys=0)
-        self.assertEqual(self.page.js("return document.activeElement.id"), "name-field")
+        self.assertEqual(self.focused(), "name-field")
         queued = self.page.keys_queued()
         self.cdp("Input.insertText", text="Tapz")
         self.page.wait_for_key_wait(queued + 4)
         self.tap_button("Backspace")
+        self.assertEqual(self.focused(), "name-field")
         queued = self.page.keys_queued()
         self.cdp("Input.insertText", text="\u20acpy")  # no euro in code page 437: dropped
         self.page.wait_for_key_wait(queued + 2)
@@ -185,7 +255,7 @@ class Touch(DeviceTest):
         self.wait_for_said("Enter your name: Tappy")
         self.tap_button("Enter")
         self.assertIn("Tappy", self.page.wait_for_text("TESSARIN High Scores") and self.page.text())
-        self.assertNotEqual(self.page.js("return document.activeElement.id"), "name-field")
+        self.assertEqual(self.focused(), "screen")
         self.page.tap(40, 24)
         self.page.wait_for_text("Play again? (Y/N)")
         self.assertIn("Left:   72", self.page.text(self.tap_button("Y")))
@@ -193,6 +263,37 @@ class Touch(DeviceTest):
         shown = self.tap_button("Y")
         self.assertTrue(self.page.text(shown).startswith("Goodbye!"))
         self.assertEqual(self.page.js("return window.keyEvents"), 0)
+
+    def test_after_the_name_the_keyboard_plays_at_once(self):
+        self.page.driver.get("about:blank")
+        self.page.before_every_document(
+            "window.keepAsked = 0; const ask = StorageManager.prototype.persist;"
+            "StorageManager.prototype.persist = function() { ++window.keepAsked;"
+            "  return ask.call(this); };")
+        self.device(390, 844, 3, True)
+        self.page.load()
+        self.page.tap(KEYS_X + 1, KEYS_Y + 2)
+        play_to_the_end(self.page, self.page.tap)
+        self.tap_button("Enter")
+        self.page.wait_for_text("Enter your name:")
+        queued = self.page.keys_queued()
+        self.cdp("Input.insertText", text="Kim")
+        self.page.wait_for_key_wait(queued + 3)
+        self.tap_button("Enter")
+        self.page.wait_for_text("TESSARIN High Scores")
+        style = self.page.js("const c = document.getElementById('screen');"
+                             "return [document.activeElement === c,"
+                             "        getComputedStyle(c.parentElement).outlineStyle];")
+        self.assertEqual(style, [True, "solid"])
+        # A key (a tablet's keyboard) goes to the game, with no tap first.
+        self.page.keys(Keys.ENTER)
+        self.page.wait_for_text("Play again? (Y/N)")
+        # At the table's save, and not before, the page asks the browser to
+        # keep its storage through a shortage of space.
+        self.assertEqual(self.page.js("return window.keepAsked"), 0)
+        self.page.keys("n")
+        self.page.wait_for_text("Goodbye!")
+        self.assertEqual(self.page.js("return window.keepAsked"), 1)
 
 
 class Live(DeviceTest):
@@ -243,7 +344,7 @@ class Live(DeviceTest):
         self.page.keys(Keys.TAB)  # a key the game takes, and the canvas keeps the focus
         style = self.page.js("const c = document.getElementById('screen');"
                              "return [document.activeElement === c,"
-                             "        getComputedStyle(c).outlineStyle];")
+                             "        getComputedStyle(c.parentElement).outlineStyle];")
         self.assertTrue(style[0])
         self.assertNotEqual(style[1], "none")
 
@@ -264,6 +365,47 @@ class Help(DeviceTest):
             self.assertIn(needle, seen)
         self.assertNotIn("folder it is started in", seen)
         self.assertNotIn("terminal", seen)
+
+    def read_help(self, step):
+        """The help's lines as the rows of its window show them, after each of
+        the steps until the view stops moving."""
+        seen = []
+        now = None
+        while True:
+            rows = self.page.text().split("\n")[5:15]
+            seen.extend(row[12:69].strip() for row in rows)
+            if rows == now:
+                return seen
+            now = rows
+            step()
+
+    def test_the_whole_help_reads_by_touch(self):
+        _, lines = help_lines()
+        lines = [line.strip() for line in lines]
+        self.device(390, 844, 3, True)
+        self.page.load()
+        self.page.tap(KEYS_X + 1, KEYS_Y + 1)
+        centre_x = sum(self.fitting()["box"][0::2]) / 2
+        _, top, _, bottom = self.fitting()["box"]
+        cases = [("buttons", lambda: self.tap_button("Down", keys=2)),
+                 ("a swipe", lambda: self.page.swipe(centre_x, bottom - 10, bottom - 60))]
+        for name, step in cases:
+            with self.subTest(by=name):
+                seen = self.read_help(step)
+                self.assertEqual([line for line in lines if line not in seen], [])
+                self.assertEqual(self.page.text().split("\n")[14][12:69].strip(), lines[-2])
+                self.tap_button("Home", keys=300)
+                self.assertEqual(self.page.text().split("\n")[5][12:69].strip(), lines[0])
+        # End, PgUp and PgDn: the last line, ten lines up, and back.
+        self.tap_button("End", keys=300)
+        self.assertEqual(self.page.text().split("\n")[14][12:69].strip(), lines[-2])
+        self.tap_button("PgUp", keys=20)
+        self.assertEqual(self.page.text().split("\n")[14][12:69].strip(), lines[-12])
+        self.tap_button("PgDn", keys=20)
+        self.assertEqual(self.page.text().split("\n")[14][12:69].strip(), lines[-2])
+        # A swipe down shows the lines above again.
+        self.page.swipe(centre_x, top + 10, top + 60)
+        self.assertNotEqual(self.page.text().split("\n")[14][12:69].strip(), lines[-2])
 
 
 class Offline(DeviceTest):
@@ -299,7 +441,10 @@ class Offline(DeviceTest):
             "  const image = new Image(); image.onload = () => done([image.width, image.height]);"
             "  image.onerror = () => done(null); image.src = name; })))",
             [icon["src"] for icon in manifest["icons"]] + ["favicon.png"])
-        self.assertEqual(sizes, [[192, 192], [512, 512], [32, 32]])
+        self.assertEqual(sizes, [[192, 192], [512, 512], [512, 512], [32, 32]])
+        self.assertEqual([icon["purpose"] for icon in manifest["icons"]], ["any", "any", "maskable"])
+        self.assertEqual((manifest["id"], manifest["orientation"]), ("./", "any"))
+        self.assertEqual({shot["form_factor"] for shot in manifest["screenshots"]}, {"wide", "narrow"})
 
     def test_a_new_version_of_the_site_takes_the_old_ones_place(self):
         folder = tempfile.mkdtemp(prefix="tessarin-site-")

@@ -1,0 +1,200 @@
+"""test_audit.py - the page as two tools nobody here wrote judge it: axe-core
+(accessibility, in four states of the page) and Lighthouse (mobile and
+desktop, median of three runs each), and its Content-Security-Policy.
+
+Both tools come from the npm registry, installed once into a cache folder
+outside the source tree (TESSARIN_AUDIT_CACHE, by default
+~/.cache/tessarin-audit); where npm or the registry is not there, those
+tests are skipped with a line saying why. Lighthouse loads the site from
+`make web`'s own server (web/serve.py), compressed as a web server should
+send it.
+"""
+
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from page_driver import SOURCE, Page, PageTest, SiteTest, site_folder  # noqa: E402
+from test_page import play_to_the_end  # noqa: E402
+
+AXE = "axe-core@4.14.1"
+LIGHTHOUSE = "lighthouse@12.2.3"
+CACHE = os.environ.get("TESSARIN_AUDIT_CACHE",
+                       os.path.join(os.path.expanduser("~"), ".cache", "tessarin-audit"))
+KEYS_X, KEYS_Y = 8, 12  # the key box's first label cell, one line above F1's
+
+
+def installed(package):
+    """The package's folder in the cache, installed there first if it is not;
+    None, with the reason, where it cannot be."""
+    name, version = package.rsplit("@", 1)
+    folder = os.path.join(CACHE, "node_modules", name)
+    try:
+        with open(os.path.join(folder, "package.json"), encoding="utf-8") as source:
+            if json.load(source)["version"] == version:
+                return folder, None
+    except (OSError, ValueError, KeyError):
+        pass
+    npm = shutil.which("npm")
+    if not npm:
+        return None, "npm is not installed"
+    os.makedirs(CACHE, exist_ok=True)
+    try:
+        done = subprocess.run([npm, "install", "--prefix", CACHE, "--no-audit", "--no-fund",
+                               "--loglevel=error", package],
+                              capture_output=True, text=True, timeout=300)
+    except subprocess.TimeoutExpired:
+        return None, "npm install %s took over 5 minutes" % package
+    if done.returncode != 0:
+        return None, "npm install %s failed: %s" % (package, done.stderr.strip()[-300:])
+    return folder, None
+
+
+class Axe(SiteTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        folder, why = installed(AXE)
+        if not folder:
+            print("skipped: axe-core: " + why, file=sys.stderr)
+            raise unittest.SkipTest(why)
+        with open(os.path.join(folder, "axe.min.js"), encoding="utf-8") as source:
+            cls.axe = source.read()
+
+    def violations(self, page):
+        page.js(self.axe)
+        found = page.js("return (await axe.run(document, {resultTypes: ['violations']})).violations"
+                        "  .map(v => [v.id, v.impact, v.nodes.map(n => n.target.join(' '))])")
+        return found
+
+    def phone(self, page):
+        page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary", "angle": 0}})
+        page.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 5})
+
+    def at_the_name(self, page):
+        self.phone(page)
+        page.load()
+        page.tap(KEYS_X + 1, KEYS_Y + 2)  # F2: quiet, and quicker
+        play_to_the_end(page, page.tap)
+        box = page.js("const b = [...document.querySelectorAll('#touch-keys button')][0];"
+                      "const r = b.getBoundingClientRect(); return [r.left + r.width / 2,"
+                      "  r.top + r.height / 2];")
+        page.tap_at(*box)
+        page.wait_for_text("Enter your name:")
+
+    def test_no_violation_in_four_states_of_the_page(self):
+        states = {
+            "desktop as loaded": (None, lambda page: page.load()),
+            "phone with touch as loaded": (None, lambda page: (self.phone(page), page.load())),
+            "phone at the name field after a game": (None, self.at_the_name),
+            "desktop with site data blocked": ({"profile.default_content_setting_values.cookies": 2},
+                                               lambda page: page.load()),
+        }
+        for name, (prefs, reach) in states.items():
+            with self.subTest(state=name):
+                page = Page(self.site.url, prefs=prefs)
+                try:
+                    reach(page)
+                    if prefs:
+                        page.js("return await new Promise(done => { const wait = () =>"
+                                "  document.getElementById('note').hidden ? setTimeout(wait, 20)"
+                                "  : done(); wait(); })")
+                    self.assertEqual(self.violations(page), [])
+                finally:
+                    page.close()
+
+
+class ContentSecurityPolicy(PageTest):
+    WATCH = ("window.violations = [];"
+             "document.addEventListener('securitypolicyviolation',"
+             "  event => window.violations.push([event.violatedDirective, event.blockedURI]));")
+
+    def test_the_page_loads_and_plays_within_its_policy(self):
+        self.page.driver.get("about:blank")
+        self.page.before_every_document(self.WATCH)
+        self.page.load()
+        self.page.click(40, 12)
+        self.assertEqual(self.page.js("return window.violations"), [])
+        # The policy holds: a script the page did not bring is refused.
+        self.page.js("const s = document.createElement('script');"
+                     "s.textContent = 'window.ran = true'; document.body.appendChild(s);")
+        time.sleep(0.1)
+        self.assertFalse(self.page.js("return !!window.ran"))
+        self.assertEqual([v[0] for v in self.page.js("return window.violations")], ["script-src-elem"])
+        self.page.driver.get_log("browser")  # the refused script's own line
+
+
+class Lighthouse(unittest.TestCase):
+    RUNS = 3
+
+    @classmethod
+    def setUpClass(cls):
+        folder, why = installed(LIGHTHOUSE)
+        if not folder:
+            print("skipped: Lighthouse: " + why, file=sys.stderr)
+            raise unittest.SkipTest(why)
+        cls.cli = os.path.join(folder, "cli", "index.js")
+        cls.server = subprocess.Popen([sys.executable, os.path.join(SOURCE, "web", "serve.py"),
+                                       site_folder(), "0"], stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, text=True)
+        line = cls.server.stdout.readline()
+        cls.url = line.split(" is on ", 1)[1].split(" ", 1)[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait()
+
+    def run_lighthouse(self, preset):
+        out = tempfile.mkdtemp(prefix="tessarin-lighthouse-")
+        self.addCleanup(shutil.rmtree, out, True)
+        report = os.path.join(out, "report.json")
+        flags = "--headless=new --disable-gpu --user-data-dir=" + os.path.join(out, "profile")
+        if os.geteuid() == 0:
+            flags += " --no-sandbox"
+        command = ["node", self.cli, self.url, "--output=json", "--output-path=" + report,
+                   "--quiet", "--chrome-flags=" + flags]
+        if preset:
+            command.append("--preset=" + preset)
+        environment = dict(os.environ, CHROME_PATH=os.environ.get("TESSARIN_CHROMIUM",
+                                                                  "/usr/bin/chromium"))
+        done = subprocess.run(command, capture_output=True, text=True, timeout=180, env=environment)
+        self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+        with open(report, encoding="utf-8") as source:
+            return json.load(source)
+
+    def medians(self, preset):
+        reports = [self.run_lighthouse(preset) for _ in range(self.RUNS)]
+        scores = {name: statistics.median(r["categories"][name]["score"] or 0 for r in reports)
+                  for name in reports[0]["categories"]}
+        audits = {name: statistics.median(r["audits"][name]["numericValue"] for r in reports)
+                  for name in ("cumulative-layout-shift", "total-byte-weight")}
+        failing = sorted({a["id"] for r in reports for a in r["audits"].values()
+                          if a.get("scoreDisplayMode") == "binary" and a.get("score") == 0})
+        return scores, audits, failing
+
+    def test_mobile_and_desktop_marks(self):
+        for preset in (None, "desktop"):
+            with self.subTest(form=preset or "mobile"):
+                scores, audits, failing = self.medians(preset)
+                why = "%s; failing: %s" % (scores, failing)
+                for name in ("accessibility", "best-practices", "seo"):
+                    self.assertEqual(scores[name], 1, why)
+                # Every load has a largest paint, so a Performance score.
+                self.assertGreaterEqual(scores["performance"], 0.98, why)
+                self.assertEqual(audits["cumulative-layout-shift"], 0)
+                self.assertLess(audits["total-byte-weight"], 100 * 1024)
+
+
+if __name__ == "__main__":
+    unittest.main()

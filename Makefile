@@ -114,10 +114,13 @@ package:
 # The browser edition: a folder of static files, built with Emscripten and
 # served on the loopback address only. Debian's Emscripten finds its
 # JavaScript modules through NODE_PATH when node is not Debian's own.
+# Built for size: every byte of the game's code is sent to the player's
+# browser, and a smaller module compiles sooner; the game's turn needs no
+# more speed than that gives.
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 web-build:
-	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WEB_BUILD) $(WARNINGS) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} emcmake cmake -S . -B $(WEB_BUILD) $(WARNINGS) -DCMAKE_BUILD_TYPE=MinSizeRel
 	NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves on WEB_PORT, or the next free port above it when that is taken.

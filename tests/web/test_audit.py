@@ -134,8 +134,60 @@ class ContentSecurityPolicy(PageTest):
         self.page.driver.get_log("browser")  # the refused script's own line
 
 
+def serve_site():
+    """`make web`'s own server on the built site and a free port: the
+    process and the page's address."""
+    server = subprocess.Popen([sys.executable, os.path.join(SOURCE, "web", "serve.py"),
+                               site_folder(), "0"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    line = server.stdout.readline()
+    return server, line.split(" is on ", 1)[1].split(" ", 1)[0]
+
+
+def lighthouse_report(cli, url, preset):
+    """One Lighthouse run on `url` (mobile, or the `preset` form) in a new
+    profile of its own: the report, or the error output of a failed run."""
+    out = tempfile.mkdtemp(prefix="tessarin-lighthouse-")
+    try:
+        report = os.path.join(out, "report.json")
+        flags = "--headless=new --disable-gpu --user-data-dir=" + os.path.join(out, "profile")
+        if os.geteuid() == 0:
+            flags += " --no-sandbox"
+        command = ["node", cli, url, "--output=json", "--output-path=" + report,
+                   "--quiet", "--chrome-flags=" + flags]
+        if preset:
+            command.append("--preset=" + preset)
+        environment = dict(os.environ, CHROME_PATH=os.environ.get("TESSARIN_CHROMIUM",
+                                                                  "/usr/bin/chromium"))
+        done = subprocess.run(command, capture_output=True, text=True, timeout=180,
+                              env=environment)
+        if done.returncode != 0:
+            raise RuntimeError("Lighthouse failed: " + done.stderr[-2000:])
+        with open(report, encoding="utf-8") as source:
+            return json.load(source)
+    finally:
+        shutil.rmtree(out, True)
+
+
+def lighthouse_medians(cli, url, preset, runs=3):
+    """The median of `runs` runs: each category's score, the audits' values
+    by name, and the pass-or-fail audits any run failed."""
+    reports = [lighthouse_report(cli, url, preset) for _ in range(runs)]
+    scores = {name: statistics.median(r["categories"][name]["score"] or 0 for r in reports)
+              for name in reports[0]["categories"]}
+    scored = {name: all(r["categories"][name]["score"] is not None for r in reports)
+              for name in reports[0]["categories"]}
+    audits = {name: statistics.median(r["audits"][name].get("numericValue") or 0
+                                      for r in reports)
+              for name in reports[0]["audits"]}
+    failing = sorted({a["id"] for r in reports for a in r["audits"].values()
+                      if a.get("scoreDisplayMode") == "binary" and a.get("score") == 0})
+    return scores, scored, audits, failing
+
+
 class Lighthouse(unittest.TestCase):
-    RUNS = 3
+    """The marks that do not hang on the machine's speed; the Performance
+    mark and the bytes sent are measured by bench/lighthouse_bench.py."""
 
     @classmethod
     def setUpClass(cls):
@@ -144,56 +196,23 @@ class Lighthouse(unittest.TestCase):
             print("skipped: Lighthouse: " + why, file=sys.stderr)
             raise unittest.SkipTest(why)
         cls.cli = os.path.join(folder, "cli", "index.js")
-        cls.server = subprocess.Popen([sys.executable, os.path.join(SOURCE, "web", "serve.py"),
-                                       site_folder(), "0"], stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL, text=True)
-        line = cls.server.stdout.readline()
-        cls.url = line.split(" is on ", 1)[1].split(" ", 1)[0]
+        cls.server, cls.url = serve_site()
 
     @classmethod
     def tearDownClass(cls):
         cls.server.terminate()
         cls.server.wait()
 
-    def run_lighthouse(self, preset):
-        out = tempfile.mkdtemp(prefix="tessarin-lighthouse-")
-        self.addCleanup(shutil.rmtree, out, True)
-        report = os.path.join(out, "report.json")
-        flags = "--headless=new --disable-gpu --user-data-dir=" + os.path.join(out, "profile")
-        if os.geteuid() == 0:
-            flags += " --no-sandbox"
-        command = ["node", self.cli, self.url, "--output=json", "--output-path=" + report,
-                   "--quiet", "--chrome-flags=" + flags]
-        if preset:
-            command.append("--preset=" + preset)
-        environment = dict(os.environ, CHROME_PATH=os.environ.get("TESSARIN_CHROMIUM",
-                                                                  "/usr/bin/chromium"))
-        done = subprocess.run(command, capture_output=True, text=True, timeout=180, env=environment)
-        self.assertEqual(done.returncode, 0, done.stderr[-2000:])
-        with open(report, encoding="utf-8") as source:
-            return json.load(source)
-
-    def medians(self, preset):
-        reports = [self.run_lighthouse(preset) for _ in range(self.RUNS)]
-        scores = {name: statistics.median(r["categories"][name]["score"] or 0 for r in reports)
-                  for name in reports[0]["categories"]}
-        audits = {name: statistics.median(r["audits"][name]["numericValue"] for r in reports)
-                  for name in ("cumulative-layout-shift", "total-byte-weight")}
-        failing = sorted({a["id"] for r in reports for a in r["audits"].values()
-                          if a.get("scoreDisplayMode") == "binary" and a.get("score") == 0})
-        return scores, audits, failing
-
     def test_mobile_and_desktop_marks(self):
         for preset in (None, "desktop"):
             with self.subTest(form=preset or "mobile"):
-                scores, audits, failing = self.medians(preset)
+                scores, scored, audits, failing = lighthouse_medians(self.cli, self.url, preset)
                 why = "%s; failing: %s" % (scores, failing)
                 for name in ("accessibility", "best-practices", "seo"):
                     self.assertEqual(scores[name], 1, why)
                 # Every load has a largest paint, so a Performance score.
-                self.assertGreaterEqual(scores["performance"], 0.98, why)
+                self.assertTrue(scored["performance"], why)
                 self.assertEqual(audits["cumulative-layout-shift"], 0)
-                self.assertLess(audits["total-byte-weight"], 100 * 1024)
 
 
 if __name__ == "__main__":

@@ -170,8 +170,9 @@ def wait_until(page, script, what, timeout=10.0):
 
 
 def note(page):
+    """The line below the screen, or None while the page shows none."""
     return page.js("const line = document.getElementById('note');"
-                   "return line ? line.textContent : null;")
+                   "return line && !line.hidden ? line.textContent : null;")
 
 
 class StorageTest(SiteTest):

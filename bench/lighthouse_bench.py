@@ -12,7 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-from test_audit import LIGHTHOUSE, installed, lighthouse_medians, serve_site  # noqa: E402
+from audit_tools import LIGHTHOUSE, installed, lighthouse_medians, serve_site  # noqa: E402
 
 
 def main():

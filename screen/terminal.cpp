@@ -26,6 +26,7 @@
 
 #include "common/fatal_error.h"
 #include "screen/audio.h"
+#include "screen/capability_form.h"
 #include "screen/console.h"
 #include "screen/frame_writer.h"
 #include "screen/held_error.h"
@@ -173,11 +174,25 @@ namespace {
 
 // The strings the frames are written with, and the bytes a crash sends.
 
-// A capability that takes one number, or an empty function for none.
+// A capability that takes one number, or an empty function for none. The
+// window's every count and column is asked for when it is placed: one of
+// the plain form is worked out here, any other by the library.
 std::function<std::string(int)> WithNumber(const char* name) {
   const char* capability = Capability(name);
   if (capability == nullptr) return {};
+  CapabilityForm form;
+  if (form.Read(capability)) return [form](int n) { return form.With(n); };
   return [capability](int n) { return Expanded(tiparm(capability, n)); };
+}
+
+// The cursor address, asked for every cell of the screen when the window
+// is placed; of the plain form, worked out here.
+std::function<std::string(int, int)> MoveToCell(const char* moveCursor) {
+  CapabilityForm form;
+  if (form.Read(moveCursor)) {
+    return [form](int line, int column) { return form.With(line, column); };
+  }
+  return [moveCursor](int line, int column) { return Expanded(tiparm(moveCursor, line, column)); };
 }
 
 // Whether the terminal's line-drawing set still shows in a UTF-8 locale.
@@ -212,10 +227,7 @@ TerminalStrings LookUpStrings(bool unicode) {
   s.CursorOn = ExpandedCapability("cnorm");
   s.Clear = ExpandedCapability("clear");
   s.OriginalColours = ExpandedCapability("op");
-  const char* moveCursor = Capability("cup");
-  s.MoveTo = [moveCursor](int line, int column) {
-    return Expanded(tiparm(moveCursor, line, column));
-  };
+  s.MoveTo = MoveToCell(Capability("cup"));
   s.Return = ExpandedCapability("cr");
   s.RightOne = ExpandedCapability("cuf1");
   s.LeftOne = ExpandedCapability("cub1");
@@ -313,6 +325,7 @@ class TerminalBackend : public ConsoleBackend {
   // Takes in one key the terminal has already sent, if there is one.
   bool TakeInOneKey();
   void PauseFor(int ms);
+  void OpenSoundWhileIdle();
 
   bool IsOpen = false;
   SCREEN* Terminal = nullptr;
@@ -446,6 +459,7 @@ bool TerminalBackend::Fetch(bool wait) {
     if (!Pending.Codes.empty()) return true;
     if (TakeInOneKey()) continue;
     if (!wait) return false;
+    OpenSoundWhileIdle();
     WaitForInputOrSignal(STDIN_FILENO);
   }
 }
@@ -489,12 +503,19 @@ bool TerminalBackend::KeyWaiting() {
   return Fetch(false);
 }
 
+// Loading the sound library and opening its device costs more than all the
+// rest of the start-up: it is done where the player waits for nothing, the
+// first time the game waits for a key with none typed, its frame shown.
+void TerminalBackend::OpenSoundWhileIdle() {
+  if (AudioTried) return;
+  AudioTried = true;
+  AudioOpen = OpenAudio();
+}
+
 void TerminalBackend::StartTone(int hz) {
-  // The sound device is opened at the first cue, not before the first frame.
-  if (!AudioTried) {
-    AudioTried = true;
-    AudioOpen = OpenAudio();
-  }
+  // A cue before that moment (keys typed ahead of the first frame) opens
+  // the device itself, so that it is heard, or rings where none opens.
+  OpenSoundWhileIdle();
   if (AudioOpen) {
     SetAudioTone(hz);
   } else if (!RangSinceKey) {

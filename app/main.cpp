@@ -15,7 +15,7 @@
 #include "files/instructions.h"
 #include "files/shared_table.h"
 #include "screen/console.h"
-#include "screen/terminal.h"
+#include "terminal/terminal.h"
 
 #ifndef TESSARIN_INSTALLED_INS
 #error "the build sets TESSARIN_INSTALLED_INS to the installed instruction file"

@@ -1,5 +1,5 @@
 // motion.cpp - the candidate motions to a cell, weighed by their sizes
-#include "screen/motion.h"
+#include "terminal/motion.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // pen.cpp - the pen's changes, merged into one SGR where the terminal's
 // strings allow
-#include "screen/pen.h"
+#include "terminal/pen.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // frame_terminal.cpp - the terminal's description for a window: looks,
 // glyphs and motions worked out once
-#include "screen/frame_terminal.h"
+#include "terminal/frame_terminal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // audio_test.cpp - the tones as the sound device receives them
-#include "screen/audio.h"
+#include "terminal/audio.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

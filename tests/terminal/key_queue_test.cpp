@@ -1,7 +1,7 @@
 // key_queue_test.cpp - the order the game reads decoded keys in: a break
 // ahead of everything typed before it, and only the ways out while the
 // window is too small
-#include "screen/key_queue.h"
+#include "terminal/key_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // key_queue.cpp - the order in which decoded keys are handed to the game
-#include "screen/key_queue.h"
+#include "terminal/key_queue.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // terminal_keys.cpp - the game's extra key bindings, a family a row
-#include "screen/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <span>
 

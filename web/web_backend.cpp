@@ -5,7 +5,7 @@
 // a key or the time is up. The page (web/page.js) owns the canvas, the key
 // queue and the sound; this file hands it the screen image and asks it for
 // keys.
-#include "screen/web_backend.h"
+#include "web/web_backend.h"
 
 #include <emscripten.h>
 
@@ -14,9 +14,9 @@
 #include <ctime>
 
 #include "common/fatal_error.h"
-#include "screen/browser_keys.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
+#include "web/browser_keys.h"
 
 // clang-format off
 // NOLINTBEGIN: the bodies are the page's JavaScript.

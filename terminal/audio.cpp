@@ -1,5 +1,5 @@
 // audio.cpp - square-wave tones on the default sound device, through a library found at run time
-#include "screen/audio.h"
+#include "terminal/audio.h"
 
 #include <dlfcn.h>
 #include <time.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "screen/audio_device.h"
-#include "screen/globals.h"
+#include "terminal/audio_device.h"
+#include "terminal/globals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // terminal_probe.cpp - a terminal of the library's own, fed from a pipe,
 // whose reports the game's key handling turns into codes
-#include "screen/terminal_probe.h"
+#include "terminal/terminal_probe.h"
 
 #define _XOPEN_SOURCE_EXTENDED 1  // NOLINT(bugprone-reserved-identifier): curses' wide API
 #include <curses.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "screen/key_queue.h"
-#include "screen/terminal.h"
+#include "terminal/key_queue.h"
+#include "terminal/terminal.h"
 
 std::vector<int> KeyCodesFromTerminal(const char* term, std::string_view bytes) {
   int input[2];

@@ -1,6 +1,6 @@
 // capability_form_test.cpp - the plain capabilities the game expands itself,
 // against the terminal library's expansion of the same strings
-#include "screen/capability_form.h"
+#include "terminal/capability_form.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +18,13 @@
 #undef columns
 
 namespace {
+
+// The terminal's string for a capability, or null where it has none (the
+// library answers -1 for a name that is not a string capability).
+const char* Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return reinterpret_cast<intptr_t>(value) == -1 ? nullptr : value;
+}
 
 // Numbers either side of each change in the count of digits, and the
 // window's edges.
@@ -87,15 +95,15 @@ TEST(CapabilityForm, EveryInstalledTerminalsMotionsExpandAsTheLibrarys) {
     const char* const twoNumbers[] = {"cup"};
     const char* const oneNumber[] = {"cuf", "cub", "hpa", "cuu", "cud", "vpa", "ech"};
     for (const char* capability : twoNumbers) {
-      const char* value = tigetstr(capability);
-      if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
+      const char* value = Capability(capability);
+      if (value == nullptr) continue;
       CapabilityForm form;
       read += form.Read(value) ? 1 : 0;
       ExpandsAsTheLibraryDoes(value, 2, name + " " + capability);
     }
     for (const char* capability : oneNumber) {
-      const char* value = tigetstr(capability);
-      if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
+      const char* value = Capability(capability);
+      if (value == nullptr) continue;
       ExpandsAsTheLibraryDoes(value, 1, name + " " + capability);
     }
     del_curterm(cur_term);

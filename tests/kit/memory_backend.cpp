@@ -1,5 +1,5 @@
 // memory_backend.cpp - the scripted console of the tests
-#include "screen/memory_backend.h"
+#include "kit/memory_backend.h"
 
 void MemoryBackend::Close() {
   ++Closes;

@@ -1,5 +1,5 @@
 // browser_keys.cpp - the terminal's reports for the keys a browser names
-#include "screen/browser_keys.h"
+#include "web/browser_keys.h"
 
 #include <cstdio>
 #include <cstring>

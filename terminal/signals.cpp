@@ -1,7 +1,7 @@
 // signals.cpp - signal handlers that only take notes, the wake pipe that
 // ends the key wait, and the restore a crash writes
-#include "screen/signals.h"
-#include "screen/globals.h"
+#include "terminal/signals.h"
+#include "terminal/globals.h"
 
 #include <fcntl.h>
 #include <poll.h>

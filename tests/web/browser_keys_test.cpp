@@ -1,7 +1,7 @@
 // browser_keys_test.cpp - what the browser's key events come to where no
 // terminal sequence stands behind them: the characters, the keys the
 // browser keeps, and the keypad
-#include "screen/browser_keys.h"
+#include "web/browser_keys.h"
 
 #include <gtest/gtest.h>
 

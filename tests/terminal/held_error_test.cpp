@@ -1,6 +1,6 @@
 // held_error_test.cpp - what is printed to the error output while the game
 // owns the screen appears once the game has let it go
-#include "screen/held_error.h"
+#include "terminal/held_error.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

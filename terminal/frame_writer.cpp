@@ -1,6 +1,6 @@
 // frame_writer.cpp - the cell diff of a frame and its runs, drawn in an
 // order that spares pen changes, and the cursor
-#include "screen/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,5 +1,5 @@
 // capability_form.cpp - plain capabilities expanded without the terminal library
-#include "screen/capability_form.h"
+#include "terminal/capability_form.h"
 
 #include <cctype>
 #include <charconv>

@@ -25,17 +25,17 @@
 #include <string>
 
 #include "common/fatal_error.h"
-#include "screen/audio.h"
-#include "screen/capability_form.h"
 #include "screen/console.h"
-#include "screen/frame_writer.h"
-#include "screen/held_error.h"
 #include "screen/key_decoder.h"
-#include "screen/key_queue.h"
 #include "screen/printable.h"
-#include "screen/signals.h"
-#include "screen/terminal.h"
-#include "screen/terminal_keys.h"
+#include "terminal/audio.h"
+#include "terminal/capability_form.h"
+#include "terminal/frame_writer.h"
+#include "terminal/held_error.h"
+#include "terminal/key_queue.h"
+#include "terminal/signals.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_keys.h"
 
 // term.h defines macros with everyday names; the code below needs none of them.
 #undef lines

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "screen/console.h"
-#include "screen/frame_terminal.h"
-#include "screen/motion.h"
-#include "screen/pen.h"
+#include "terminal/frame_terminal.h"
+#include "terminal/motion.h"
+#include "terminal/pen.h"
 
 // The hardware cursor of the image being drawn.
 struct FrameCursor {

@@ -1,11 +1,11 @@
 // held_error.cpp - the error output parked in a temporary file
-#include "screen/held_error.h"
+#include "terminal/held_error.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "screen/globals.h"
+#include "terminal/globals.h"
 
 void HoldStandardError() {
   std::FILE* held = std::tmpfile();

@@ -1,7 +1,7 @@
 // signals_test.cpp - real signals, in a child process each: noted for the
 // key wait rather than acted on, ignored ones left ignored, the wait woken,
 // and a crash writing the terminal's restore before it takes its course
-#include "screen/signals.h"
+#include "terminal/signals.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "screen/frame_terminal.h"
+#include "terminal/frame_terminal.h"
 
 // What the terminal draws new text in, as far as the frames have set it.
 struct Pen {

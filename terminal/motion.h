@@ -8,8 +8,8 @@
 #include <string>
 
 #include "screen/console.h"
-#include "screen/frame_terminal.h"
-#include "screen/pen.h"
+#include "terminal/frame_terminal.h"
+#include "terminal/pen.h"
 
 // Where the terminal's cursor is, 0-based in the window; -1 where it is
 // not known.

@@ -2,7 +2,7 @@
 // changed only where it must, the shortest motion, erases that give the
 // same image, no repeats, and a terminal fed random frames that ends up
 // showing each of them
-#include "screen/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
 

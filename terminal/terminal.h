@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "screen/backend.h"
-#include "screen/key_queue.h"
+#include "terminal/key_queue.h"
 
 // The one terminal backend of the program.
 ConsoleBackend& TheTerminal();

@@ -55,7 +55,7 @@ sanitize:
 # clang-tidy over every source the build compiles; any finding fails. The
 # web edition's own files need Emscripten's headers and are left out.
 tidy: test-build
-	git ls-files '*.cpp' | grep -v -e libfuzzer_main -e '^web/' -e web_backend | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
+	git ls-files '*.cpp' | grep -v -e libfuzzer_main -e '^web/web_' | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
 
 # Each fuzz target for FUZZ_SECONDS, from a copy of its committed corpus; a
 # crash, a sanitizer report or a broken invariant fails. New inputs that

@@ -16,7 +16,7 @@
 #include "files/shared_table.h"
 #include "files/table_keeper.h"
 #include "screen/console.h"
-#include "screen/terminal.h"
+#include "terminal/terminal.h"
 
 #ifndef TESSARIN_INSTALLED_INS
 #error "the build sets TESSARIN_INSTALLED_INS to the installed instruction file"

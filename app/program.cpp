@@ -28,6 +28,7 @@
 #include "screen/console.h"
 #include "screen/drawing.h"
 #include "screen/globals.h"
+#include "terminal/globals.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ void ResetProgramState() {
   ResetCommonGlobals();
   ResetRulesGlobals();
   ResetScreenGlobals();
+  ResetTerminalGlobals();
   ResetPlayGlobals();
   ResetFilesGlobals();
   ResetAppGlobals();

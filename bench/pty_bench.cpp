@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,6 +46,7 @@ constexpr int EscapeDelayMs = 25;
 constexpr double TargetMoveBytes = 150;
 constexpr double TargetInstructionsPerKey = 34000;
 constexpr double TargetFirstFrameMs = 20;
+constexpr long long TargetStartInstructions = 4000000;
 constexpr double TargetPeakMemoryKb = 6 * 1024;
 // Bytes sent against the least bytes that could draw the same change.
 constexpr double TargetMoveRatio = 1.08;
@@ -781,6 +784,78 @@ CallgrindRun RunCallgrind(const Settings& settings, int moves, int dialogs, cons
   return run;
 }
 
+// The instructions of a callgrind profile spent in the dynamic loader's own
+// code: the relocations before main and each symbol bound at its first call
+// after. A cost line counts for the object of the last "ob=" line; the line
+// after a "calls=" is the callee's inclusive cost, counted where it is spent.
+long long LoaderInstructions(const std::string& profile) {
+  std::map<std::string, std::string> objects;  // "(n)" to the file it names
+  std::istringstream lines(profile);
+  std::string line;
+  bool inLoader = false, callCost = false;
+  long long sum = 0;
+  while (std::getline(lines, line)) {
+    if (callCost) {
+      callCost = false;
+      continue;
+    }
+    const bool object = line.rfind("ob=", 0) == 0, calleeObject = line.rfind("cob=", 0) == 0;
+    if (object || calleeObject) {
+      // Either names the file the first time it gives the number.
+      std::string name = line.substr(object ? 3 : 4);
+      if (!name.empty() && name[0] == '(') {
+        const size_t close = name.find(')');
+        const std::string id = name.substr(0, close + 1);
+        if (close + 2 < name.size()) objects[id] = name.substr(close + 2);
+        name = objects[id];
+      }
+      if (object) inLoader = name.find("/ld-linux") != std::string::npos;
+    } else if (line.rfind("calls=", 0) == 0) {
+      callCost = true;
+    } else if (inLoader && !line.empty() &&
+               (std::isdigit(static_cast<unsigned char>(line[0])) != 0 || line[0] == '+' ||
+                line[0] == '-' || line[0] == '*')) {
+      const size_t last = line.find_last_of(' ');
+      sum += std::atoll(line.c_str() + (last == std::string::npos ? 0 : last + 1));
+    }
+  }
+  return sum;
+}
+
+// Start-up under callgrind: the game dumps its count when it turns to open
+// the sound device, which it does the first time it waits for a key with
+// none typed, its first frame sent; and again as it first waits.
+void MeasureStartInstructions(const Settings& settings) {
+  Session game(settings, {settings.Valgrind, "--tool=callgrind", "--callgrind-out-file=cg.out",
+                          "--log-file=valgrind.log", "--dump-line=no", "--dump-before=OpenAudio*",
+                          "--dump-before=WaitForInputOrSignal*"});
+  const int quiet = settings.ValgrindQuietMs;
+  game.Await(game.StartTime(), 4 * quiet, 60000);
+  const int status = game.Quit(quiet, 60000);
+  const auto toFrame = Slurp(game.Dir() + "/cg.out.1");
+  const auto soundOpen = Slurp(game.Dir() + "/cg.out.2");
+  if (!toFrame || status != 0) {
+    std::printf("the start-up profile is missing (exit status %d)\n", status);
+    AddRow("instructions from exec to the first frame", "not measured",
+           Format("<= %.0f", static_cast<double>(TargetStartInstructions)), std::nullopt);
+    return;
+  }
+  const long long total = FieldAfter(*toFrame, "\ntotals:");
+  const long long loader = LoaderInstructions(*toFrame);
+  std::printf("exec to the first frame: %lld instructions (Ir): the loader %lld, the rest %lld\n",
+              total, loader, total - loader);
+  if (soundOpen) {
+    std::printf("then, at the first wait for a key, opening the sound device: %lld\n",
+                FieldAfter(*soundOpen, "\ntotals:"));
+  }
+  AddRow("instructions from exec to the first frame", Format("%.0f", static_cast<double>(total)),
+         Format("<= %.0f", static_cast<double>(TargetStartInstructions)),
+         total <= TargetStartInstructions);
+  AddRow("the same but the loader's", Format("%.0f", static_cast<double>(total - loader)),
+         Format("<= %.0f", static_cast<double>(TargetStartInstructions)),
+         total - loader <= TargetStartInstructions);
+}
+
 void MeasureInstructions(const Settings& settings) {
   Section("Instructions per key (callgrind)");
   if (settings.Valgrind.empty()) {
@@ -789,6 +864,7 @@ void MeasureInstructions(const Settings& settings) {
            Format("<= %.0f", TargetInstructionsPerKey), std::nullopt);
     return;
   }
+  MeasureStartInstructions(settings);
   const CallgrindRun few = RunCallgrind(settings, settings.FewMoves, 0, "few");
   const CallgrindRun many =
       RunCallgrind(settings, settings.FewMoves + settings.ExtraMoves, 0, "many");

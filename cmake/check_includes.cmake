@@ -5,11 +5,19 @@
 #
 # The table in the README is the rule: a row names a folder and what it may
 # include besides its own headers, as `folder/` (any header there) or
-# `folder/header.h` (that one). Folders without a row are not checked.
+# `folder/header.h` (that one); a row whose rule begins with "everything"
+# names a folder free to include anything (the tests, the benchmarks). A
+# folder of sources with no row at all is a fault: a new folder is held to
+# the rule from its first file.
+
+cmake_minimum_required(VERSION 3.24)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_includes.cmake needs -DSOURCE_DIR=<the source tree>")
 endif()
+# A relative tree is taken from the folder the check runs in; the globs
+# below would find nothing under a relative path.
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 set(table_heading "| folder | may include, besides its own headers |")
 file(READ "${SOURCE_DIR}/README.md" readme)
@@ -26,9 +34,14 @@ endif()
 # One row: | `folder/` | `allowed`, `allowed` and words |
 string(REGEX MATCHALL "\n\\| `[a-z_]+/` \\|[^\n]*" rows "${table}")
 set(folders)
+set(free_folders)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "^\n\\| `([a-z_]+/)` \\|([^|]*)\\|.*$" "\\1" folder "${row}")
   string(REGEX REPLACE "^\n\\| `([a-z_]+/)` \\|([^|]*)\\|.*$" "\\2" allowed_text "${row}")
+  if(allowed_text MATCHES "^ *everything")
+    list(APPEND free_folders ${folder})
+    continue()
+  endif()
   string(REGEX MATCHALL "`[^`]+`" allowed "${allowed_text}")
   list(TRANSFORM allowed REPLACE "`" "")
   list(APPEND folders ${folder})
@@ -39,6 +52,24 @@ if(NOT folders)
 endif()
 
 set(faults 0)
+# Every top folder that holds sources has a row. Hidden folders and build
+# trees (a CMakeCache.txt at their top) hold no sources of the game.
+file(GLOB top_entries RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+list(SORT top_entries)
+foreach(entry IN LISTS top_entries)
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${entry}" OR entry MATCHES "^\\."
+     OR EXISTS "${SOURCE_DIR}/${entry}/CMakeCache.txt")
+    continue()
+  endif()
+  if("${entry}/" IN_LIST folders OR "${entry}/" IN_LIST free_folders)
+    continue()
+  endif()
+  file(GLOB_RECURSE unlisted_sources "${SOURCE_DIR}/${entry}/*.cpp" "${SOURCE_DIR}/${entry}/*.h")
+  if(unlisted_sources)
+    message(NOTICE "${entry}/ holds sources but has no row in README.md's table of includes")
+    math(EXPR faults "${faults} + 1")
+  endif()
+endforeach()
 set(curses_files)
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}*.cpp"
@@ -81,14 +112,14 @@ if(curses_count GREATER 1)
   math(EXPR faults "${faults} + 1")
 endif()
 foreach(source IN LISTS curses_files)
-  if(NOT source MATCHES "^screen/")
-    message(NOTICE "${source} includes curses, which only screen/ may include")
+  if(NOT source MATCHES "^terminal/")
+    message(NOTICE "${source} includes curses, which only terminal/ may include")
     math(EXPR faults "${faults} + 1")
   endif()
 endforeach()
 
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) break the table of includes in README.md")
+  message(FATAL_ERROR "${faults} fault(s) against the table of includes in README.md")
 endif()
 list(LENGTH folders folder_count)
 message(STATUS "includes of ${folder_count} folders follow README.md's table")

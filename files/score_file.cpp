@@ -18,7 +18,6 @@
 #include "screen/backend.h"
 #include "screen/console.h"
 #include "screen/shared_store.h"
-#include "screen/signals.h"
 
 namespace {
 
@@ -300,7 +299,7 @@ void SaveTable() {
 // but a signal to end the game ends the wait at once.
 bool WaitForTheKeeper(int waitedMs) {
   WaitForAnotherSave(waitedMs);
-  const int signal = TerminationRequested();
+  const int signal = Console.Backend != nullptr ? Console.Backend->EndRequested() : 0;
   if (signal != 0 && Console.IsOpen && SignalWhileWaiting == 0) SignalWhileWaiting = signal;
   return signal == 0 && SignalWhileWaiting == 0;
 }

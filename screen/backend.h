@@ -46,6 +46,10 @@ class ConsoleBackend {
   virtual uint64_t ClockTicks() = 0;
   // The attribute under the cursor when the program started.
   virtual uint8_t StartAttr() { return 0x07; }
+  // The signal that asked the game to end (a hang-up, SIGTERM), or 0: a
+  // wait that reads no keys, such as a save's once the screen is closed,
+  // asks here.
+  virtual int EndRequested() { return 0; }
 
  private:
   static constexpr int ClickMark = 0x10000;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/memory_backend.h"
+#include "kit/memory_backend.h"
 
 // Every test starts from the state the program has before it starts, on a
 // console of its own, in an empty folder of its own.

@@ -10,7 +10,7 @@
 #include "screen/console.h"
 #include "screen/drawing.h"
 #include "screen/shared_store.h"
-#include "screen/web_backend.h"
+#include "web/web_backend.h"
 
 // clang-format off
 // NOLINTBEGIN: the bodies are the page's JavaScript, each one call of the

@@ -22,8 +22,9 @@
 #include "rules/game_state.h"
 #include "screen/drawing.h"
 #include "screen/globals.h"
-#include "screen/held_error.h"
-#include "screen/signals.h"
+#include "terminal/globals.h"
+#include "terminal/held_error.h"
+#include "terminal/signals.h"
 #include "test_support.h"
 
 namespace {

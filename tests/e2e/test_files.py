@@ -165,7 +165,7 @@ class WritableFolder(unittest.TestCase):
         try:
             s.quit()
             s.wait_for_text("Waiting for another game to finish saving...")
-            s._tmux("kill-server", check=False)  # the terminal hangs up
+            s.hang_up()  # the terminal hangs up
             time.sleep(0.3)
         finally:
             other.close()

@@ -147,7 +147,7 @@ def shows_the_real_help(test, binary, cwd, **session):
         s.quit()
         test.assertEqual(s.exit_status(), 0)
     finally:
-        s._tmux("kill-server", check=False)
+        s.hang_up()
 
 
 class CommandLine(unittest.TestCase):
@@ -272,7 +272,7 @@ class GameFolder(unittest.TestCase):
                     s.quit()
                     self.assertEqual(s.exit_status(), 0)
                 finally:
-                    s._tmux("kill-server", check=False)
+                    s.hang_up()
                 self.assertEqual(game_files(cwd), [])
                 self.assertEqual(game_files(game), ["tessarin.ins", "tessarin.scr"])
                 with open(os.path.join(game, "tessarin.scr"), "rb") as f:
@@ -287,7 +287,7 @@ class GameFolder(unittest.TestCase):
                 s.quit()
                 self.assertEqual(s.exit_status(), 0)
             finally:
-                s._tmux("kill-server", check=False)
+                s.hang_up()
             self.assertEqual(game_files(cwd), ["games"])
             self.assertEqual(os.path.getsize(os.path.join(cwd, "games", "tessarin.scr")), 5120)
 

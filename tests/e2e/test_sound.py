@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import termios
 import time
+import tty
 import unittest
 
 BINARY = os.environ["TESSARIN_BINARY"]
@@ -21,9 +22,13 @@ STRING_COMMAND = re.compile(rb"\x1b\][^\x07\x1b]*(\x07|\x1b\\)")
 class Pty:
     """The game on a pseudo-terminal of 80 x 25, every byte it sends kept."""
 
-    def __init__(self, folder, env):
+    def __init__(self, folder, env, typed_ahead=b""):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        if typed_ahead:
+            # Keys typed before the game starts, taken in as they were typed.
+            tty.setraw(slave)
+            os.write(self.master, typed_ahead)
         self.process = subprocess.Popen([BINARY], cwd=folder, env=env, stdin=slave, stdout=slave,
                                         stderr=slave, start_new_session=True)
         os.close(slave)
@@ -55,7 +60,7 @@ class Pty:
 
 
 class BellInsteadOfSound(unittest.TestCase):
-    def test_each_cue_rings_once_not_once_a_tone(self):
+    def start(self, typed_ahead=b""):
         folder = tempfile.mkdtemp(prefix="tessarin-sound-")
         self.addCleanup(shutil.rmtree, folder)
         shutil.copy(INSTRUCTIONS, os.path.join(folder, "tessarin.ins"))
@@ -63,7 +68,13 @@ class BellInsteadOfSound(unittest.TestCase):
         with open(broken, "w") as f:
             f.write("pcm.!default { type no_such_device }\n")
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", ALSA_CONFIG_PATH=broken)
-        game = Pty(folder, env)
+        return Pty(folder, env, typed_ahead)
+
+    def bells(self, game):
+        return STRING_COMMAND.sub(b"", game.output).count(b"\x07")
+
+    def test_each_cue_rings_once_not_once_a_tone(self):
+        game = self.start()
         game.read_for(1.0)
         game.send(b"\r")  # placed: the chime
         game.send(b"\r")  # the same cell again: the buzz
@@ -71,7 +82,19 @@ class BellInsteadOfSound(unittest.TestCase):
         game.send(b"y")
         game.close()
         self.assertEqual(game.process.returncode, 0)
-        self.assertEqual(STRING_COMMAND.sub(b"", game.output).count(b"\x07"), 3)
+        self.assertEqual(self.bells(game), 3)
+
+    def test_a_cue_before_the_first_wait_for_a_key_rings_once(self):
+        # The sound device is opened once the game first waits for a key; a
+        # key already typed by then places a tile with its chime before that.
+        game = self.start(typed_ahead=b"\r")
+        game.read_for(1.0)
+        self.assertEqual(self.bells(game), 1)
+        game.send(b"\x1b")
+        game.send(b"y")
+        game.close()
+        self.assertEqual(game.process.returncode, 0)
+        self.assertEqual(self.bells(game), 2)
 
 
 if __name__ == "__main__":

@@ -24,8 +24,7 @@ def start(**kwargs):
 
 class StartAndQuit(unittest.TestCase):
     def test_keys_move_and_place_and_esc_leaves_a_restored_terminal(self):
-        s = start()
-        try:
+        with start() as s:
             s.keys("Right", "Enter")
             s.wait_for_text("Left:   71")
             s.keys("Escape")
@@ -39,8 +38,6 @@ class StartAndQuit(unittest.TestCase):
             self.assertEqual(s.pane("#{alternate_on}"), "0")
             self.assertEqual(s.pane("#{cursor_flag}"), "1")
             self.assertEqual(os.path.getsize(os.path.join(s.folder, "tessarin.scr")), 5120)
-        finally:
-            s.close()
 
 
 def play_to_the_end(s):
@@ -75,8 +72,7 @@ def play_to_the_end(s):
 
 class NoAlternateScreen(unittest.TestCase):
     def test_the_linux_console_is_left_cleared_with_the_closing_line(self):
-        s = start(term="linux")
-        try:
+        with start(term="linux") as s:
             s.quit()
             self.assertEqual(s.exit_status(), 0)
             lines = s.wait_for_text("Goodbye!")
@@ -84,14 +80,11 @@ class NoAlternateScreen(unittest.TestCase):
             self.assertEqual(lines[0].rstrip(), "Goodbye!")
             self.assertEqual(sum("Goodbye!" in line for line in lines), 1)
             self.assertEqual(s.pane("#{cursor_flag}"), "1")
-        finally:
-            s.close()
 
 
 class HighScoreEntry(unittest.TestCase):
     def test_name_is_typed_at_a_visible_cursor_and_kept_across_a_restart(self):
-        s = start()
-        try:
+        with start() as s:
             self.assertEqual(s.pane("#{cursor_flag}"), "0")  # hidden during play
             play_to_the_end(s)
             s.keys("x")
@@ -116,9 +109,7 @@ class HighScoreEntry(unittest.TestCase):
             again.keys("F6")
             again.wait_for_text("TESSARIN High Scores")
             self.assertTrue(any("1   Zoe" in line for line in again.text()))
-            again._tmux("kill-server", check=False)
-        finally:
-            s.close()
+            again.hang_up()
 
 
 def terminal_state(s):
@@ -163,8 +154,7 @@ def scores_of(folder):
 
 class Recovery(unittest.TestCase):
     def test_ctrl_c_abandons_the_game_for_a_new_episode(self):
-        s = start()
-        try:
+        with start() as s:
             s.keys("Enter")
             s.wait_for_text("Left:   71")
             s.keys("C-c")
@@ -173,8 +163,6 @@ class Recovery(unittest.TestCase):
             self.assertEqual(s.exit_status(), 0)
             lines = s.wait_for_text("Goodbye!")
             self.assertEqual(sum("Goodbye!" in l for l in lines), 1)
-        finally:
-            s.close()
 
     def test_termination_signals_restore_the_terminal_and_save(self):
         for signal, status in ((signal_module.SIGTERM, 143), (signal_module.SIGHUP, 129),
@@ -182,72 +170,59 @@ class Recovery(unittest.TestCase):
                                (signal_module.SIGALRM, 142), (signal_module.SIGXCPU, 152),
                                (signal_module.SIGRTMIN + 1, 128 + signal_module.SIGRTMIN + 1)):
             with self.subTest(signal=signal):
-                s = start()
-                try:
+                with start() as s:
                     os.remove(os.path.join(s.folder, "tessarin.scr"))
                     os.kill(s.game_pid(BINARY), signal)
                     self.assertEqual(s.exit_status(), status)
                     self.assertEqual(terminal_state(s), RESTORED)
                     self.assertEqual(len(scores_of(s.folder)), 5120)
-                finally:
-                    s.close()
 
     def test_a_crash_signal_restores_the_terminal_before_the_program_dies(self):
         for term in ("xterm-256color", "tmux-256color"):  # mouse reports of two kinds
             with self.subTest(term=term):
-                s = start(term=term)
-                try:
+                with start(term=term) as s:
                     self.assertEqual(s.pane("#{mouse_any_flag}"), "1")
                     os.kill(s.game_pid(BINARY), signal_module.SIGSEGV)
                     self.assertEqual(s.exit_status(), 128 + signal_module.SIGSEGV)
                     s.wait_for(lambda lines: terminal_state(s) == RESTORED,
                                what="the terminal restored, not %s" % terminal_state(s))
-                finally:
-                    s.close()
 
     def test_signals_and_crashes_leave_the_modes_as_they_were(self):
         for signal, status in ((signal_module.SIGUSR1, 138), (signal_module.SIGSEGV, 139),
                                (signal_module.SIGABRT, 134)):
             with self.subTest(signal=signal):
-                s = wrapped(BINARY)
-                try:
+                with wrapped(BINARY) as s:
                     s.wait_for_text("TESSARIN by Brennomark")
                     os.kill(s.game_pid(BINARY), signal)
                     self.assertEqual(wrapped_ending(s), (status, True))
                     self.assertEqual(terminal_state(s), RESTORED)
-                finally:
-                    s.close()
 
     def test_a_hang_up_ends_the_game_even_with_sighup_ignored(self):
         # With the signal ignored the game learns of the hang-up from its
         # input alone: it must end, and save, instead of waiting on forever.
-        s = Session("sh -c \"trap '' HUP; exec %s\"" % BINARY,
-                    files={"tessarin.ins": INSTRUCTIONS})
-        try:
+        with Session("sh -c \"trap '' HUP; exec %s\"" % BINARY,
+                     files={"tessarin.ins": INSTRUCTIONS}) as s:
             s.wait_for_text("TESSARIN by Brennomark")
             pid = s.game_pid(BINARY)
-            os.remove(os.path.join(s.folder, "tessarin.scr"))
-            s._tmux("kill-server", check=False)
-            deadline = time.time() + 5
-            while os.path.exists("/proc/%d" % pid) and time.time() < deadline:
-                time.sleep(0.05)
-            self.assertFalse(os.path.exists("/proc/%d" % pid), "the game is still running")
-            self.assertEqual(len(scores_of(s.folder)), 5120)
-        finally:
-            if os.path.exists("/proc/%d" % pid):
-                os.kill(pid, signal_module.SIGKILL)
-            s.close()
+            try:
+                os.remove(os.path.join(s.folder, "tessarin.scr"))
+                s.hang_up()
+                deadline = time.time() + 5
+                while os.path.exists("/proc/%d" % pid) and time.time() < deadline:
+                    time.sleep(0.05)
+                self.assertFalse(os.path.exists("/proc/%d" % pid), "the game is still running")
+                self.assertEqual(len(scores_of(s.folder)), 5120)
+            finally:
+                if os.path.exists("/proc/%d" % pid):
+                    os.kill(pid, signal_module.SIGKILL)
 
     def test_a_short_score_file_ends_the_game_with_a_clear_line(self):
         short = b"\x05Alice\x00" * 100
-        s = Session(BINARY, files={"tessarin.ins": INSTRUCTIONS, "tessarin.scr": short})
-        try:
+        with Session(BINARY, files={"tessarin.ins": INSTRUCTIONS, "tessarin.scr": short}) as s:
             self.assertEqual(s.exit_status(), 100)
             s.wait_for_text("tessarin.scr: file is too short (error 100)")
             self.assertEqual(s.pane("#{alternate_on}"), "0")
             self.assertEqual(scores_of(s.folder), short)
-        finally:
-            s.close()
 
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
@@ -304,8 +279,7 @@ class Looks(unittest.TestCase):
         subprocess.run(["tic", "-x", "-o", terminfo, source], check=True, capture_output=True)
         for term, tier in self.TERMS + [("tessarin-16color", "sixteen")]:
             with self.subTest(term=term):
-                s = start(term=term, env={"TERMINFO": terminfo} if tier == "sixteen" else {})
-                try:
+                with start(term=term, env={"TERMINFO": terminfo} if tier == "sixteen" else {}) as s:
                     screen = s.screen()
                     for y in range(25):
                         for x in range(80):
@@ -322,34 +296,26 @@ class Looks(unittest.TestCase):
                             if cell.bg != "?":
                                 self.assertTrue(same_colour(cell.bg, bg), "%s: bg %r, not %r"
                                                 % (where, cell.bg, bg))
-                finally:
-                    s.close()
 
     def test_control_bytes_from_the_score_file_show_as_glyphs(self):
         def record(text):
             return bytes([len(text)]) + text + bytes(255 - len(text))
         name = b"\x1b[2J\x07\x1b]0;x\x07\x9b"
         table = (record(name) + record(b"9")) + (record(b"nobody") + record(b"0")) * 9
-        s = start(files={"tessarin.ins": INSTRUCTIONS, "tessarin.scr": table})
-        try:
+        with start(files={"tessarin.ins": INSTRUCTIONS, "tessarin.scr": table}) as s:
             s.keys("F6")
             lines = s.wait_for_text("TESSARIN High Scores")
             self.assertIn("\u2190[2J\u2022\u2190]0;x\u2022\u00a2", lines[7])
             self.assertIn("TESSARIN by Brennomark", lines[1])  # nothing cleared the screen
             self.assertEqual(s.pane("#{pane_title}") != "x", True)
-        finally:
-            s.close()
 
     def test_hint_marks_blink(self):
-        s = start()
-        try:
+        with start() as s:
             s.keys("F4")
             s.wait_for_text("\u25a0")
             cell = s.screen()[4][26]
             self.assertEqual((cell.char, cell.blink), ("\u25a0", True))
             self.assertEqual((cell.fg, cell.bg), (PALETTE[15], PALETTE[7]))
-        finally:
-            s.close()
 
     def test_frame_lines_come_from_the_line_drawing_set_where_it_works_in_utf8(self):
         # tmux keeps the cells drawn from the set between SO and SI.
@@ -359,22 +325,16 @@ class Looks(unittest.TestCase):
                  ("xterm-256color", {"NCURSES_NO_UTF8_ACS": "0"}, True)]
         for term, env, from_set in cases:
             with self.subTest(term=term, env=env):
-                s = start(term=term, env=env)
-                try:
-                    raw = s._tmux("capture-pane", "-p", "-e", "-t", "0")
+                with start(term=term, env=env) as s:
+                    raw = s.capture()
                     self.assertEqual("\x0e" in raw, from_set)
-                finally:
-                    s.close()
 
     def test_without_unicode_the_frames_use_line_drawing(self):
-        s = start(env={"LANG": "C", "LC_ALL": "C"})
-        try:
-            raw = s._tmux("capture-pane", "-p", "-e", "-t", "0").split("\n")[1]
+        with start(env={"LANG": "C", "LC_ALL": "C"}) as s:
+            raw = s.capture().split("\n")[1]
             self.assertIn("\x0elqqqq", raw)  # the line-drawing set: ╔═══ as ┌───
             self.assertIn("TESSARIN by Brennomark", raw)
             self.assertEqual(len(s.text()[1]), 77)
-        finally:
-            s.close()
 
     def test_without_unicode_tiles_are_blocks_as_the_terminals_acsc_allows(self):
         # A glyph goes out from the line-drawing set only as a letter the
@@ -396,8 +356,7 @@ class Looks(unittest.TestCase):
                                       capture_output=True).stdout.decode("latin-1")
                 pairs = dict(zip(acsc[0::2], acsc[1::2]))
                 self.assertEqual("0" in pairs, has_block, "the block in %r" % acsc)
-                s = start(term=term, env=dict(own, LANG="C", LC_ALL="C"))
-                try:
+                with start(term=term, env=dict(own, LANG="C", LC_ALL="C")) as s:
                     s.keys("Enter")
                     s.wait_for_text("Left:   71")
                     screen = s.screen()
@@ -416,8 +375,6 @@ class Looks(unittest.TestCase):
                         self.assertIn("q", drawn)  # the frames are drawn from the set
                     else:  # and in ASCII without a chart
                         self.assertIn("+-------------+", s.text()[3])
-                finally:
-                    s.close()
 
 
 def frame_cell(lines):
@@ -445,8 +402,7 @@ class Keys(unittest.TestCase):
 
     def test_cursor_keys_in_every_form(self):
         for term in ("xterm-256color", "linux"):
-            s = start(term=term)
-            try:
+            with start(term=term) as s:
                 cell = frame_cell(s.text())
                 self.assertEqual(cell, (6, 4))
                 for sequence, dc, dr in self.MOVES:
@@ -455,8 +411,6 @@ class Keys(unittest.TestCase):
                         s.raw(sequence)
                         s.wait_for(lambda l: frame_cell(l) == want, what="the frame at %s" % (want,))
                         cell = want
-            finally:
-                s.close()
 
     FUNCTION_KEYS = [  # sequences, what the command shows, the key that closes it
         ([b"\x1bOP", b"\x1b[11~", b"\x1b[[A", b";"], "ESC when done", b"\x1b"),
@@ -467,8 +421,7 @@ class Keys(unittest.TestCase):
     ]
 
     def test_function_keys_in_every_form(self):
-        s = start()
-        try:
+        with start() as s:
             for sequences, shows, close in self.FUNCTION_KEYS:
                 for sequence in sequences:
                     with self.subTest(sequence=sequence):
@@ -489,12 +442,9 @@ class Keys(unittest.TestCase):
                     s.wait_for_text("Left:   71")
                     s.raw(sequence)
                     s.wait_for_text("Left:   72")
-        finally:
-            s.close()
 
     def test_enter_backspace_and_letters_in_the_name_field(self):
-        s = start()
-        try:
+        with start() as s:
             play_to_the_end(s)
             s.keys("x")
             s.wait_for_text("Enter your name:")
@@ -502,14 +452,11 @@ class Keys(unittest.TestCase):
             s.wait_for_text("Enter your name:  Ad")
             s.raw(b"\r")
             s.wait_for_text("TESSARIN High Scores")
-        finally:
-            s.close()
 
 
 class Sizes(unittest.TestCase):
     def test_a_window_of_80_by_24_plays(self):
-        s = Session(BINARY, cols=80, rows=24, files={"tessarin.ins": INSTRUCTIONS})
-        try:
+        with Session(BINARY, cols=80, rows=24, files={"tessarin.ins": INSTRUCTIONS}) as s:
             lines = s.wait_for_text("TESSARIN by Brennomark")
             chars = golden("play_screen.golden")[0]
             self.assertEqual(chars[24].strip(), "")  # the game never draws on line 25
@@ -522,12 +469,9 @@ class Sizes(unittest.TestCase):
             s.wait_for_text("Left:   71")
             s.resize(80, 23)
             s.wait_for_text("needs a window of 80 x 24")
-        finally:
-            s.close()
 
     def test_esc_on_the_notice_ends_the_game_and_saves(self):
-        s = Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS})
-        try:
+        with Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS}) as s:
             s.wait_for_text("or press Esc to end the game.")
             os.remove(os.path.join(s.folder, "tessarin.scr"))
             s.keys("x", "Enter")  # dropped
@@ -536,12 +480,9 @@ class Sizes(unittest.TestCase):
             lines = s.wait_for_text("Goodbye!")
             self.assertEqual(lines[0].rstrip(), "Goodbye!")
             self.assertEqual(len(scores_of(s.folder)), 5120)
-        finally:
-            s.close()
 
     def test_a_small_window_shows_a_notice_until_it_grows(self):
-        s = Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS})
-        try:
+        with Session(BINARY, cols=60, rows=20, files={"tessarin.ins": INSTRUCTIONS}) as s:
             lines = s.wait_for_text("needs a window of 80 x 24")
             row = next(i for i, l in enumerate(lines) if "needs a window" in l)
             self.assertTrue(8 <= row <= 10)
@@ -549,12 +490,9 @@ class Sizes(unittest.TestCase):
             s.resize(80, 25)
             lines = s.wait_for_text("TESSARIN by Brennomark")
             self.assertEqual(lines[1], golden("play_screen.golden")[0][1].rstrip())
-        finally:
-            s.close()
 
     def test_a_dialog_survives_shrinking_and_growing(self):
-        s = start()
-        try:
+        with start() as s:
             s.keys("F6")
             before = s.wait_for_text("TESSARIN High Scores")
             s.resize(70, 20)
@@ -564,16 +502,11 @@ class Sizes(unittest.TestCase):
             self.assertEqual(s.wait_for_text("TESSARIN High Scores"), before)
             s.keys("x")
             s.wait_for(lambda l: not any("High Scores" in x for x in l), what="the table to close")
-        finally:
-            s.close()
 
     def test_a_larger_window_shows_the_screen_centred(self):
-        s = Session(BINARY, cols=100, rows=31, files={"tessarin.ins": INSTRUCTIONS})
-        try:
+        with Session(BINARY, cols=100, rows=31, files={"tessarin.ins": INSTRUCTIONS}) as s:
             lines = s.wait_for_text("TESSARIN by Brennomark")
             self.assertEqual(lines[4][10:], golden("play_screen.golden")[0][1].rstrip())
-        finally:
-            s.close()
 
 
 class Mouse(unittest.TestCase):
@@ -581,8 +514,7 @@ class Mouse(unittest.TestCase):
         for term, press in (("xterm-256color", b"\x1b[<0;%d;%dM"),
                             ("tmux-256color", b"\x1b[M %c%c")):
             with self.subTest(term=term):
-                s = start(term=term)
-                try:
+                with start(term=term) as s:
                     def click(x, y):
                         if b"<" in press:
                             s.raw(press % (x, y) + (press % (x, y))[:-1] + b"m")
@@ -595,8 +527,6 @@ class Mouse(unittest.TestCase):
                     click(10, 20)  # off the board: nothing
                     time.sleep(0.1)
                     self.assertEqual(frame_cell(s.text()), (8, 4))
-                finally:
-                    s.close()
 
 
 def click_at(s, x, y):
@@ -611,8 +541,7 @@ class KeyBoxClicks(unittest.TestCase):
     LABELS_X, LABELS_Y = 8, 12  # the key box's first label cell, one line above F1's
 
     def test_each_label_acts_as_its_key(self):
-        s = start()
-        try:
+        with start() as s:
             def label(k, dx=1):
                 click_at(s, self.LABELS_X + dx, self.LABELS_Y + k)
 
@@ -641,8 +570,6 @@ class KeyBoxClicks(unittest.TestCase):
             s.wait_for_text("Are you sure? (Y/N)")
             s.keys("y")
             self.assertEqual(s.exit_status(), 0)
-        finally:
-            s.close()
 
 
 def click_on_cell(s, column, row):
@@ -654,8 +581,7 @@ class Clicks(unittest.TestCase):
     """A click acts on the board only as the click it is."""
 
     def test_a_typed_identity_sign_is_no_click(self):
-        s = start()
-        try:
+        with start() as s:
             click_on_cell(s, 8, 4)
             s.wait_for(lambda l: frame_cell(l) == (8, 4), what="the frame on (8, 4)")
             for _ in range(2):
@@ -664,12 +590,9 @@ class Clicks(unittest.TestCase):
             s.keys("Right")  # taken after the two
             s.wait_for(lambda l: frame_cell(l) == (9, 4), what="the frame on (9, 4)")
             self.assertIn("Left:   72", s.text()[6])
-        finally:
-            s.close()
 
     def test_a_click_that_closes_a_window_places_nothing(self):
-        s = start()
-        try:
+        with start() as s:
             for opens, shows in (("F6", "TESSARIN High Scores"), ("F4", "\u25a0")):
                 with self.subTest(window=opens):
                     s.keys(opens)
@@ -681,8 +604,6 @@ class Clicks(unittest.TestCase):
                     s.keys("Left")
                     s.wait_for(lambda l: frame_cell(l) == (6, 4), what="the frame on (6, 4)")
                     self.assertIn("Left:   72", s.text()[6])
-        finally:
-            s.close()
 
 
 class ExtendedKeys(unittest.TestCase):
@@ -696,8 +617,7 @@ class ExtendedKeys(unittest.TestCase):
     ]
 
     def test_they_close_the_score_table_and_clear_the_hints(self):
-        s = start()
-        try:
+        with start() as s:
             for what, sequence in self.KEYS:
                 for opens, shows in (("F6", "TESSARIN High Scores"), ("F4", "\u25a0")):
                     with self.subTest(key=what, window=opens):
@@ -707,12 +627,9 @@ class ExtendedKeys(unittest.TestCase):
                         s.wait_for(lambda l: not any(shows in x for x in l), what="it to close")
             self.assertEqual(frame_cell(s.text()), (6, 4))  # none of them moved the frame
             self.assertIn("Left:   72", s.text()[6])
-        finally:
-            s.close()
 
     def test_the_name_field_takes_their_scan_codes_below_123(self):
-        s = start()
-        try:
+        with start() as s:
             play_to_the_end(s)
             s.keys("x")
             s.wait_for_text("Enter your name:")
@@ -725,8 +642,6 @@ class ExtendedKeys(unittest.TestCase):
             self.assertIn("Enter your name:  SBR ", s.text()[10])
             s.raw(b"\r")
             s.wait_for_text("TESSARIN High Scores")
-        finally:
-            s.close()
 
 
 class Padding(unittest.TestCase):
@@ -736,8 +651,7 @@ class Padding(unittest.TestCase):
         for term, locale in (("vt100", "C.UTF-8"), ("vt100", "C"), ("vt102", "C.UTF-8"),
                              ("wsvt25", "C.UTF-8")):
             with self.subTest(term=term, locale=locale):
-                s = start(term=term, env={"LANG": locale, "LC_ALL": locale})
-                try:
+                with start(term=term, env={"LANG": locale, "LC_ALL": locale}) as s:
                     s.keys("Right")
                     s.wait_for(lambda l: frame_cell(l) == (7, 4) or locale == "C",
                                what="the frame on (7, 4)")
@@ -745,11 +659,9 @@ class Padding(unittest.TestCase):
                     s.wait_for_text("High Scores")
                     s.keys("x")
                     s.wait_for(lambda l: not any("High Scores" in x for x in l), what="it to close")
-                    raw = s._tmux("capture-pane", "-p", "-e", "-t", "0")
+                    raw = s.capture()
                     self.assertNotIn("$<", raw)
                     self.assertIn("TESSARIN by Brennomark", raw)
-                finally:
-                    s.close()
 
 
 class Refusals(unittest.TestCase):
@@ -771,8 +683,7 @@ class Refusals(unittest.TestCase):
     def test_each_is_one_line_and_status_1(self):
         for command, term, refusal in self.CASES:
             with self.subTest(command=command, term=term):
-                s = wrapped(command, term=term)
-                try:
+                with wrapped(command, term=term) as s:
                     status, modes_kept = wrapped_ending(s)
                     if "| cat" not in command:
                         self.assertEqual(status, 1)
@@ -786,8 +697,6 @@ class Refusals(unittest.TestCase):
                     out = os.path.join(s.folder, "out")
                     if os.path.exists(out):
                         self.assertEqual(os.path.getsize(out), 0)
-                finally:
-                    s.close()
 
 
 def cpu_seconds(pid):
@@ -799,8 +708,7 @@ def cpu_seconds(pid):
 
 class ClosedErrorOutput(unittest.TestCase):
     def test_the_game_waits_for_a_key_without_spinning_and_plays(self):
-        s = Session(BINARY + " 2>&-", files={"tessarin.ins": INSTRUCTIONS})
-        try:
+        with Session(BINARY + " 2>&-", files={"tessarin.ins": INSTRUCTIONS}) as s:
             s.wait_for_text("TESSARIN by Brennomark")
             pid = s.game_pid(BINARY)
             before = cpu_seconds(pid)
@@ -811,8 +719,6 @@ class ClosedErrorOutput(unittest.TestCase):
             s.quit()
             self.assertEqual(s.exit_status(), 0)
             s.wait_for_text("Goodbye!")
-        finally:
-            s.close()
 
 
 class Suspend(unittest.TestCase):
@@ -832,13 +738,12 @@ class Suspend(unittest.TestCase):
         s.wait_for_text("same-42")
 
     def test_ctrl_z_then_fg_gives_back_the_whole_screen(self):
-        s = self.shell()
-        try:
+        with self.shell() as s:
             s.keys("clear; %s" % BINARY, "Enter")
             s.wait_for_text("TESSARIN by Brennomark")
             s.keys("Right", "F6")
             s.wait_for_text("TESSARIN High Scores")
-            before = s._tmux("capture-pane", "-p", "-e", "-t", "0")
+            before = s.capture()
             self.assertEqual(s.pane("#{cursor_flag}"), "0")
             for stop in ("C-z", "SIGTSTP"):
                 with self.subTest(stop=stop):
@@ -850,7 +755,7 @@ class Suspend(unittest.TestCase):
                     s.keys("clear; fg", "Enter")
                     s.wait_for_text("TESSARIN High Scores")
                     time.sleep(0.2)
-                    self.assertEqual(s._tmux("capture-pane", "-p", "-e", "-t", "0"), before)
+                    self.assertEqual(s.capture(), before)
                     self.assertEqual(terminal_state(s), "1 0 1")
             s.keys("x")
             s.wait_for(lambda l: not any("High Scores" in x for x in l), what="the table to close")
@@ -858,8 +763,6 @@ class Suspend(unittest.TestCase):
             s.wait_for(lambda l: frame_cell(l) == (8, 4), what="the frame on (8, 4)")
             s.quit()
             s.wait_for_text("Goodbye!")
-        finally:
-            s.close()
 
     def test_where_no_shell_could_resume_it_ctrl_z_does_nothing(self):
         for how in ("started straight from the terminal", "started with Ctrl-Z ignored"):
@@ -870,14 +773,12 @@ class Suspend(unittest.TestCase):
                     s = self.shell()
                     s.keys("(trap '' TSTP; exec %s)" % BINARY, "Enter")
                     s.wait_for_text("TESSARIN by Brennomark")
-                try:
+                with s:
                     s.keys("C-z")
                     s.keys("Right")
                     s.wait_for(lambda l: frame_cell(l) == (7, 4), what="the frame on (7, 4)")
                     self.assertEqual(s.pane("#{alternate_on}"), "1")
                     self.assertFalse(any("Stopped" in l for l in s.text()))
-                finally:
-                    s.close()
 
 
 if __name__ == "__main__":

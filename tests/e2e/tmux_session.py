@@ -104,7 +104,8 @@ def parse_screen(text, width):
 
 
 class Session:
-    """One game in a tmux server of its own, in a folder of its own."""
+    """One game in a tmux server of its own, in a folder of its own; a
+    context manager, closed (server and folder gone) when the block ends."""
 
     count = 0
     live = set()
@@ -134,6 +135,13 @@ class Session:
         self._tmux("-f", self.config, "new-session", "-d", "-x", str(cols), "-y", str(rows),
                    "sh", "-c", command)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+        return False
+
     def _tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket] + list(args), check=check,
                               capture_output=True, text=True).stdout
@@ -145,9 +153,18 @@ class Session:
         """Sends bytes exactly as a terminal would, e.g. b'\\x1b[1~'."""
         self._tmux("send-keys", "-t", "0", "-H", *["%02x" % b for b in data])
 
+    def capture(self):
+        """The pane's lines as tmux gives them, with their colours' sequences."""
+        return self._tmux("capture-pane", "-p", "-e", "-t", "0")
+
+    def hang_up(self):
+        """Ends the tmux server, as a closed terminal window does: the game
+        gets a hang-up; the folder stays until the session is closed."""
+        self._tmux("kill-server", check=False)
+
     def text(self):
         """The pane's lines as text, without their trailing blanks."""
-        captured = self._tmux("capture-pane", "-p", "-e", "-t", "0")
+        captured = self.capture()
         return ["".join(cell.char for cell in row).rstrip() for row in parse_screen(captured, 0)]
 
     def screen(self):
@@ -215,7 +232,7 @@ class Session:
         if self not in Session.live:
             return
         Session.live.discard(self)
-        self._tmux("kill-server", check=False)
+        self.hang_up()
         # The game saves its scores on the hang-up that ends the server, so
         # the folder may gain a file while it is being removed.
         deadline = time.time() + 5

@@ -233,6 +233,38 @@ TEST_F(Instructions, OfTwoCodesReadTogetherTheSecondIsTheKey) {
   EXPECT_EQ(rows.front(), 2);
 }
 
+// Esc typed together with an arrow key is one key too, and the later code
+// decides: Esc then Down scrolls and leaves the help open, Down then Esc
+// scrolls and closes it.
+TEST_F(Instructions, EscAndAnArrowTogetherActAsTheLaterOne) {
+  struct Case {
+    const char* Name;
+    std::initializer_list<int> Codes;
+    bool StaysOpen;
+  };
+  const Case cases[] = {{"Esc and Down", {27, 0, Key::Down}, true},
+                        {"Down and Esc", {0, Key::Down, 27}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    InstructionText = {};
+    WriteFileBytes(InstructionFileName, Lines(25));
+    LoadInstructions();
+    Keys = MemoryBackend{};
+    Keys.TypeAhead(c.Codes);
+    Keys.Type({'x', 27});
+    std::vector<int> rows;
+    Keys.OnKeyWait = NoteRows(rows);
+    ShowInstructions();
+    if (c.StaysOpen) {
+      EXPECT_EQ(Keys.KeysLeft(), 0U);  // the 'x' and the Esc after it were read
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.front(), 2);
+    } else {
+      EXPECT_EQ(Keys.KeysLeft(), 2U);  // closed before the 'x'
+    }
+  }
+}
+
 // Scrolling moves columns 12 to 69 alone: the frame, the fill left of the
 // text and whatever a long line wrote past the frame stay where they are.
 TEST_F(Instructions, ScrollingMovesOnlyTheColumnsInsideTheFrame) {

@@ -13,8 +13,8 @@
 #include "files/instructions.h"
 #include "files/score_file.h"
 #include "kit/invariants.h"
+#include "kit/memory_backend.h"
 #include "screen/console.h"
-#include "screen/memory_backend.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/memory_backend.h"
+#include "kit/memory_backend.h"
 
 struct BotReport {
   int Games = 0;       // games played to the game-over box

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "screen/memory_backend.h"
+#include "kit/memory_backend.h"
 
 // Types the Right presses and then the Down presses that walk the cursor
 // frame from its cell to (column, row), round the board's edges where that

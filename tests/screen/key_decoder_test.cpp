@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screen/backend.h"
-#include "screen/terminal_probe.h"
+#include "terminal/terminal_probe.h"
 
 namespace {
 

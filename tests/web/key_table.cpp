@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/browser_keys.h"
-#include "screen/terminal.h"
-#include "screen/terminal_probe.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_probe.h"
+#include "web/browser_keys.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 
 #include "app/program.h"
+#include "kit/memory_backend.h"
 #include "play/layout.h"
 #include "screen/console.h"
-#include "screen/memory_backend.h"
 
 namespace {
 

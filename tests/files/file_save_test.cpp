@@ -570,6 +570,10 @@ pid_t SlowFirstFlush(pid_t game, int seconds) {
     const std::string inject =
         "inject=fsync:delay_exit=" + std::to_string(seconds * 1000000) + ":when=1";
     const std::string pid = std::to_string(game);
+    // The delay runs by the machine's clock: a library preloaded to shift
+    // the clock (as a check that the build gives the same package at
+    // another date does) would make it end at once or never.
+    unsetenv("LD_PRELOAD");
     execlp("strace", "strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
            inject.c_str(), "-p", pid.c_str(), static_cast<char*>(nullptr));
     _exit(127);

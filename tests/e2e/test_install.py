@@ -671,6 +671,20 @@ class SourcePackage(unittest.TestCase):
             # The unit tests ran in the build, and not under nocheck.
             self.assertRegex(logs["full"], r"100% tests passed, 0 tests failed out of [1-9]")
             self.assertNotIn("tests passed", logs["binary"])
+            # Debian's build flags (_FORTIFY_SOURCE among them) find faults
+            # the upstream build's flags do not: the build with them warns
+            # of nothing, and every compile and link line of it has them.
+            self.assertEqual(re.findall(r"^\S+:\d+:\d+: warning: .*$", logs["full"], re.M), [])
+            arch = os.path.basename(PACKAGE).rsplit("_", 1)[1][:-4]
+            if shutil.which("blhc"):
+                log = os.path.join(top, "full", "build.log")
+                with open(log, "w") as f:
+                    f.write(logs["full"])
+                flags = subprocess.run(["blhc", "--debian", "--all", "--arch", arch, log],
+                                       capture_output=True, text=True)
+                self.assertEqual((flags.returncode, flags.stdout), (0, ""), flags.stderr)
+            else:
+                print("blhc is not installed: the build's flags are not checked", file=sys.stderr)
             made = os.path.basename(PACKAGE)
             expected = package_members(PACKAGE)
             for name, _, _ in builds:

@@ -548,7 +548,9 @@ TEST_F(RealFiles, NewFilesLeftByEndedGamesOfThePlayersAreRemoved) {
   for (const Left& left : files) {
     WriteFileBytes(Games / left.Name, "left");
     if (left.Players) GiveToPlayer(Games / left.Name, 0600);
-    if (!left.Players && geteuid() == 0) chown((Games / left.Name).c_str(), OtherUser, OtherUser);
+    if (!left.Players && geteuid() == 0) {
+      ASSERT_EQ(chown((Games / left.Name).c_str(), OtherUser, OtherUser), 0);
+    }
   }
   EXPECT_EQ(InChild([&] { return SaveNewTableIn(Games); }, true).Status, 0);
   for (const Left& left : files) {
@@ -570,6 +572,10 @@ pid_t SlowFirstFlush(pid_t game, int seconds) {
     const std::string inject =
         "inject=fsync:delay_exit=" + std::to_string(seconds * 1000000) + ":when=1";
     const std::string pid = std::to_string(game);
+    // The delay runs by the machine's clock: a library preloaded to shift
+    // the clock (as a check that the build gives the same package at
+    // another date does) would make it end at once or never.
+    unsetenv("LD_PRELOAD");
     execlp("strace", "strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
            inject.c_str(), "-p", pid.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -768,8 +774,12 @@ TEST_F(RealFiles, ALinkSwappedInAfterTheLookNeverReadsThePlayersFile) {
     SCOPED_TRACE(fromNothing ? "no file, then the link" : "a file, then the link");
     const pid_t swapper = fork();
     if (swapper == 0) {
-      setresgid(OtherUser, OtherUser, OtherUser);
-      setresuid(OtherUser, OtherUser, OtherUser);
+      // A swapper that stayed root would swap files no other user could,
+      // and prove nothing: it ends at once instead, and the test sees it.
+      if (setresgid(OtherUser, OtherUser, OtherUser) != 0 ||
+          setresuid(OtherUser, OtherUser, OtherUser) != 0) {
+        _exit(1);
+      }
       for (;;) {
         (void)!symlink(secret.c_str(), linkName.c_str());
         (void)!rename(linkName.c_str(), file.c_str());
@@ -799,7 +809,8 @@ TEST_F(RealFiles, ALinkSwappedInAfterTheLookNeverReadsThePlayersFile) {
         },
         true);
     kill(swapper, SIGKILL);
-    WaitFor(swapper);
+    const int swapped = WaitFor(swapper);
+    EXPECT_TRUE(WIFSIGNALED(swapped)) << "the swapper could not become the other user";
     EXPECT_EQ(run.Status, 0) << run.Output;
   }
 }

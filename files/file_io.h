@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -28,6 +29,15 @@ struct DataFile {
   int Fd = -1;
   const char* Name = "";  // the name the player knows it by, for messages
   bool Reading = false;
+};
+
+// A descriptor closed when its owner goes, however the save ends.
+struct OwnedFd {
+  int Fd = -1;
+  OwnedFd() = default;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd();
 };
 
 // A data file's name once the player's own links are followed, and what was
@@ -90,13 +100,8 @@ void ReplaceFileContents(const char* name, const char* path, const uint8_t* byte
 // saving into the same file waits for it. Fd is -1 when the file is missing;
 // Fd is open with Held false where the file system has no locks to give,
 // and the table can still be read through it.
-struct FileLock {
-  int Fd = -1;
+struct FileLock : OwnedFd {
   bool Held = false;
-  FileLock() = default;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
 };
 // Waits for as long as another game holds the lock, since its holder is
 // always a save that is running. `waiting` is called at every step of the
@@ -139,16 +144,20 @@ void InjectFileFault(FileStep step, FileFault fault);
 void ClearFileFaults();
 
 // The system calls under the data files, each answering as the system does
-// or failing as a test asked. Names are taken in `folder` (AT_FDCWD, or the
-// shared folder, where the games group is held for the call alone and no
-// link is followed).
+// or failing as a test asked at its step. Names are taken in `folder`
+// (AT_FDCWD, or the shared folder, where the games group is held for the
+// call alone and no link is followed). An open broken by a signal is made
+// again; a read or write that a test cuts short comes back with half the
+// bytes asked for.
 int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode);
 int SysRenameAt(int folder, const char* from, const char* to);
-// The same for the calls no test makes fail.
-int OpenIn(int folder, const char* path, int flags, mode_t mode);
-void RemoveIn(int folder, const char* path);
 ssize_t SysRead(int fd, void* buffer, size_t size);
 ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset);
+// The same calls where no step of a test's is: they answer as the system does.
+int OpenIn(int folder, const char* path, int flags, mode_t mode);
+void RemoveIn(int folder, const char* path);
+
+// The fault a test asked for at `step`, when it is due: its errno in `error`.
 bool FaultNow(FileStep step, int& error);
 
 template <typename Call>
@@ -160,3 +169,18 @@ int SysCall(FileStep step, Call call) {
   }
   return call();
 }
+
+// Writes all of `bytes` from the file's start, a write broken by a signal
+// made again: 0, or the errno that stopped it (ENOSPC for a write that
+// stopped short).
+int WriteAll(int fd, const uint8_t* bytes, size_t size);
+// Reads from the file's start until `size` bytes or its end, a read broken
+// by a signal made again: the bytes read, or -1 with errno.
+ssize_t ReadFromStart(int fd, uint8_t* bytes, size_t size);
+
+// The file size limit would cut a file of `size` bytes.
+bool PastSizeLimit(size_t size);
+
+// `status` is of the file `device` and `inode` name: no other file put in
+// its place.
+bool IsTheFile(const struct stat& status, dev_t device, ino_t inode);

@@ -56,13 +56,7 @@ void PutEntry(const HighScoreEntry& entry, uint8_t* bytes) {
 // when it cannot be read whole, and the save then goes on as if alone.
 bool ReadTableOnDisk(int fd, HighScoreTableRecord& table) {
   uint8_t bytes[ScoreFileSize];
-  size_t have = 0;
-  while (have < ScoreFileSize) {
-    const ssize_t got = ::pread(fd, bytes + have, ScoreFileSize - have, static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    have += static_cast<size_t>(got);
-  }
+  if (ReadFromStart(fd, bytes, ScoreFileSize) != static_cast<ssize_t>(ScoreFileSize)) return false;
   ParseTable(bytes, table);
   return true;
 }

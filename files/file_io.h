@@ -1,7 +1,7 @@
 // file_io.h - the thin layer under the data file operations: each outcome is
 // tested as the call returns, and a failure raises a FatalError with its code.
-// Two reads of the score file go round it on purpose (ReadTableOnDisk in
-// score_file.cpp), the table read again under the save's lock and the table
+// Two reads of the score file go round it on purpose (ReadFromStart, from
+// table_merge.cpp), the table read again under the save's lock and the table
 // the browser brings back: a failure there is no error, the save goes on as
 // if the game were alone.
 #pragma once
@@ -95,18 +95,6 @@ void CloseFile(DataFile& file);
 // New files that earlier saves of the player's left beside it, their games
 // gone, are removed first.
 void ReplaceFileContents(const char* name, const char* path, const uint8_t* bytes, size_t size);
-
-// An advisory lock on an existing file, held by the descriptor: another game
-// saving into the same file waits for it. Fd is -1 when the file is missing;
-// Fd is open with Held false where the file system has no locks to give,
-// and the table can still be read through it.
-struct FileLock : OwnedFd {
-  bool Held = false;
-};
-// Waits for as long as another game holds the lock, since its holder is
-// always a save that is running. `waiting` is called at every step of the
-// wait with the milliseconds waited so far; it may raise to give up.
-void LockFile(const char* path, void (*waiting)(int waitedMs), FileLock& lock);
 
 // The FatalError code for a failed call's errno: reading, or creating,
 // writing, flushing and renaming.

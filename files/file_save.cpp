@@ -3,13 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "common/fatal_error.h"
 #include "files/file_io.h"
@@ -292,49 +290,4 @@ void ReplaceFileContents(const char* name, const char* path, const uint8_t* byte
   file.Fd = -1;
   const int error = CloseWritten(fd, RewriteInPlace(fd, old, bytes, size));
   if (error != 0) throw FatalError{CodeForErrno(error, true), name, false};
-}
-
-namespace {
-
-// Another game holds the lock, or a signal broke in: wait and try again. Any
-// other answer is a file system that gives no locks.
-bool LockIsBusy(int error) {
-  return error == EWOULDBLOCK || error == EINTR;
-}
-
-}  // namespace
-
-void LockFile(const char* path, void (*waiting)(int waitedMs), FileLock& lock) {
-  for (int waited = 0;;) {
-    const int fd =
-        OpenIn(ScoreFolder(), path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    struct stat opened, named;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      ::close(fd);
-      return;
-    }
-    if (SysCall(FileStep::Lock, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
-      // Another game may have renamed a new file over this one while this
-      // one waited: then the lock is taken again on the file there now.
-      if (::fstatat(ScoreFolder(), path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-          IsTheFile(named, opened.st_dev, opened.st_ino)) {
-        lock.Fd = fd;
-        lock.Held = true;
-        return;
-      }
-      ::close(fd);
-      continue;
-    }
-    const int error = errno;
-    if (!LockIsBusy(error)) {
-      lock.Fd = fd;  // no lock to be had; the table can still be read
-      return;
-    }
-    ::close(fd);
-    waiting(waited);
-    const timespec step{0, 20 * 1000 * 1000};
-    ::nanosleep(&step, nullptr);
-    waited += 20;
-  }
 }

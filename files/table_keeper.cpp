@@ -22,6 +22,7 @@
 #include "files/file_io.h"
 #include "files/globals.h"
 #include "files/shared_table.h"
+#include "files/table_merge.h"
 #include "rules/game_state.h"
 
 namespace {

@@ -345,7 +345,20 @@ void InjectFileFault(FileStep step, FileFault fault) {
   Faults[static_cast<int>(step)] = fault;
 }
 
+void InjectFileAct(FileStep step, FileFault when, FileAct act) {
+  Faults[static_cast<int>(step)] = when;
+  FaultActs[static_cast<int>(step)] = act;
+}
+
+void ActNow(FileStep step) {
+  int error = 0;
+  const FileAct act = FaultActs[static_cast<int>(step)];
+  if (FaultNow(step, error) && act != nullptr) act();
+}
+
 void ClearFileFaults() {
   for (FileFault& fault : Faults)
     fault = {};
+  for (FileAct& act : FaultActs)
+    act = nullptr;
 }

@@ -107,7 +107,8 @@ int16_t CodeForErrno(int error, bool writing);
 FatalError WritingFailure(const char* name, const char* path, int error);
 
 // Fault injection, for tests: the next calls of one step fail with an errno
-// of the caller's choice, or a write comes back short.
+// of the caller's choice, or a write comes back short; at a step that makes
+// no call of its own, a test's act runs instead.
 enum class FileStep {
   Open,
   Create,
@@ -119,6 +120,7 @@ enum class FileStep {
   Allocate,
   Truncate,
   Lock,
+  BeforeLock,  // the lock's file open, the lock not yet tried: no call, only an act
   Count
 };
 
@@ -129,6 +131,11 @@ struct FileFault {
 };
 
 void InjectFileFault(FileStep step, FileFault fault);
+// What another game does at `step` in a test, each time the step's fault
+// (`when`) is due: at BeforeLock, say, it renames its new table over the
+// file this save has opened and not yet locked.
+using FileAct = void (*)();
+void InjectFileAct(FileStep step, FileFault when, FileAct act);
 void ClearFileFaults();
 
 // The system calls under the data files, each answering as the system does
@@ -147,6 +154,8 @@ void RemoveIn(int folder, const char* path);
 
 // The fault a test asked for at `step`, when it is due: its errno in `error`.
 bool FaultNow(FileStep step, int& error);
+// The act a test asked for at `step`, run when it is due.
+void ActNow(FileStep step);
 
 template <typename Call>
 int SysCall(FileStep step, Call call) {

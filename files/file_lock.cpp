@@ -40,6 +40,7 @@ void LockFile(const char* path, void (*waiting)(int waitedMs), FileLock& lock) {
       ::close(fd);
       return;
     }
+    ActNow(FileStep::BeforeLock);
     if (SysCall(FileStep::Lock, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
       // Another game may have renamed a new file over this one while this
       // one waited: then the lock is taken again on the file there now.

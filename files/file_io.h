@@ -148,7 +148,7 @@ int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mod
 int SysRenameAt(int folder, const char* from, const char* to);
 ssize_t SysRead(int fd, void* buffer, size_t size);
 ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset);
-// The same calls where no step of a test's is: they answer as the system does.
+// Calls no test makes fail: they answer as the system does.
 int OpenIn(int folder, const char* path, int flags, mode_t mode);
 void RemoveIn(int folder, const char* path);
 
@@ -157,6 +157,8 @@ bool FaultNow(FileStep step, int& error);
 // The act a test asked for at `step`, run when it is due.
 void ActNow(FileStep step);
 
+// `call` made, or in its place the fault a test asked for at `step`: -1 and
+// the fault's errno.
 template <typename Call>
 int SysCall(FileStep step, Call call) {
   int error = 0;
@@ -178,6 +180,6 @@ ssize_t ReadFromStart(int fd, uint8_t* bytes, size_t size);
 // The file size limit would cut a file of `size` bytes.
 bool PastSizeLimit(size_t size);
 
-// `status` is of the file `device` and `inode` name: no other file put in
-// its place.
+// `status` is that of the file with this device and inode: no other file
+// has been put in its place.
 bool IsTheFile(const struct stat& status, dev_t device, ino_t inode);

@@ -4,6 +4,7 @@
 #include "files/globals.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,12 +67,11 @@ bool FaultNow(FileStep step, int& error) {
 }
 
 int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode) {
-  int error = 0;
-  if (FaultNow(step, error)) {
-    errno = error;
-    return -1;
-  }
-  return OpenIn(folder, path, flags, mode);
+  int fd = -1;
+  do {
+    fd = SysCall(step, [&] { return OpenIn(folder, path, flags, mode); });
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 int OpenIn(int folder, const char* path, int flags, mode_t mode) {
@@ -92,24 +92,66 @@ void RemoveIn(int folder, const char* path) {
   ::unlinkat(folder, path, 0);
 }
 
-ssize_t SysRead(int fd, void* buffer, size_t size) {
+namespace {
+
+// A read or write of up to `size` bytes, `move(size)`: it fails as a test
+// asked at `step`, or, where the test gave no errno, moves half the bytes.
+template <typename Move>
+ssize_t SysMove(FileStep step, size_t size, Move move) {
   int error = 0;
-  if (FaultNow(FileStep::Read, error)) {
-    if (error == 0) return ::read(fd, buffer, size > 1 ? size / 2 : size);
-    errno = error;
-    return -1;
-  }
-  return ::read(fd, buffer, size);
+  if (!FaultNow(step, error)) return move(size);
+  if (error == 0) return move(size > 1 ? size / 2 : size);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+ssize_t SysRead(int fd, void* buffer, size_t size) {
+  return SysMove(FileStep::Read, size, [&](size_t part) { return ::read(fd, buffer, part); });
 }
 
 ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset) {
-  int error = 0;
-  if (FaultNow(FileStep::Write, error)) {
-    if (error == 0) return ::pwrite(fd, buffer, size > 1 ? size / 2 : size, offset);
-    errno = error;
-    return -1;
+  return SysMove(FileStep::Write, size,
+                 [&](size_t part) { return ::pwrite(fd, buffer, part, offset); });
+}
+
+int WriteAll(int fd, const uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = SysWrite(fd, bytes + done, size - done, static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    done += static_cast<size_t>(put);
   }
-  return ::pwrite(fd, buffer, size, offset);
+  return 0;
+}
+
+ssize_t ReadFromStart(int fd, uint8_t* bytes, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t part = ::pread(fd, bytes + got, size - got, static_cast<off_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) return -1;
+    if (part == 0) break;
+    got += static_cast<size_t>(part);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+bool PastSizeLimit(size_t size) {
+  struct rlimit limit;
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         limit.rlim_cur < size;
+}
+
+bool IsTheFile(const struct stat& status, dev_t device, ino_t inode) {
+  return status.st_dev == device && status.st_ino == inode;
+}
+
+OwnedFd::~OwnedFd() {
+  if (Fd >= 0) ::close(Fd);
 }
 
 // The codes a failed file operation raises:
@@ -178,8 +220,8 @@ void NoteSeen(const struct stat& seen, ResolvedName& file) {
 // The file open is the one seen at its name: a file put there since, or a
 // link that was followed after all, is not.
 bool IsFileSeen(const ResolvedName& file, const struct stat& opened) {
-  return opened.st_dev == file.Device && opened.st_ino == file.Inode &&
-         opened.st_uid == file.Owner && (opened.st_mode & S_IFMT) == file.Type;
+  return IsTheFile(opened, file.Device, file.Inode) && opened.st_uid == file.Owner &&
+         (opened.st_mode & S_IFMT) == file.Type;
 }
 
 }  // namespace
@@ -255,9 +297,7 @@ DataFile OpenForReading(const char* name, const ResolvedName& resolved, bool als
   // which only ResolveOwnLinks may judge.
   const int flags =
       (alsoWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  do {
-    file.Fd = SysOpenAt(FileStep::Open, folder, resolved.Path, flags, 0);
-  } while (file.Fd < 0 && errno == EINTR);
+  file.Fd = SysOpenAt(FileStep::Open, folder, resolved.Path, flags, 0);
   if (file.Fd < 0) FailReading(file, errno);
   struct stat status;
   if (::fstat(file.Fd, &status) != 0) {
@@ -305,7 +345,20 @@ void InjectFileFault(FileStep step, FileFault fault) {
   Faults[static_cast<int>(step)] = fault;
 }
 
+void InjectFileAct(FileStep step, FileFault when, FileAct act) {
+  Faults[static_cast<int>(step)] = when;
+  FaultActs[static_cast<int>(step)] = act;
+}
+
+void ActNow(FileStep step) {
+  int error = 0;
+  const FileAct act = FaultActs[static_cast<int>(step)];
+  if (FaultNow(step, error) && act != nullptr) act();
+}
+
 void ClearFileFaults() {
   for (FileFault& fault : Faults)
     fault = {};
+  for (FileAct& act : FaultActs)
+    act = nullptr;
 }

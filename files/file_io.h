@@ -1,12 +1,13 @@
 // file_io.h - the thin layer under the data file operations: each outcome is
 // tested as the call returns, and a failure raises a FatalError with its code.
-// Two reads of the score file go round it on purpose (ReadTableOnDisk in
-// score_file.cpp), the table read again under the save's lock and the table
+// Two reads of the score file go round it on purpose (ReadFromStart, from
+// table_merge.cpp), the table read again under the save's lock and the table
 // the browser brings back: a failure there is no error, the save goes on as
 // if the game were alone.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -28,6 +29,15 @@ struct DataFile {
   int Fd = -1;
   const char* Name = "";  // the name the player knows it by, for messages
   bool Reading = false;
+};
+
+// A descriptor closed when its owner goes, however the save ends.
+struct OwnedFd {
+  int Fd = -1;
+  OwnedFd() = default;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd();
 };
 
 // A data file's name once the player's own links are followed, and what was
@@ -86,23 +96,6 @@ void CloseFile(DataFile& file);
 // gone, are removed first.
 void ReplaceFileContents(const char* name, const char* path, const uint8_t* bytes, size_t size);
 
-// An advisory lock on an existing file, held by the descriptor: another game
-// saving into the same file waits for it. Fd is -1 when the file is missing;
-// Fd is open with Held false where the file system has no locks to give,
-// and the table can still be read through it.
-struct FileLock {
-  int Fd = -1;
-  bool Held = false;
-  FileLock() = default;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
-};
-// Waits for as long as another game holds the lock, since its holder is
-// always a save that is running. `waiting` is called at every step of the
-// wait with the milliseconds waited so far; it may raise to give up.
-void LockFile(const char* path, void (*waiting)(int waitedMs), FileLock& lock);
-
 // The FatalError code for a failed call's errno: reading, or creating,
 // writing, flushing and renaming.
 int16_t CodeForErrno(int error, bool writing);
@@ -114,7 +107,8 @@ int16_t CodeForErrno(int error, bool writing);
 FatalError WritingFailure(const char* name, const char* path, int error);
 
 // Fault injection, for tests: the next calls of one step fail with an errno
-// of the caller's choice, or a write comes back short.
+// of the caller's choice, or a write comes back short; at a step that makes
+// no call of its own, a test's act runs instead.
 enum class FileStep {
   Open,
   Create,
@@ -126,6 +120,7 @@ enum class FileStep {
   Allocate,
   Truncate,
   Lock,
+  BeforeLock,  // the lock's file open, the lock not yet tried: no call, only an act
   Count
 };
 
@@ -136,21 +131,34 @@ struct FileFault {
 };
 
 void InjectFileFault(FileStep step, FileFault fault);
+// What another game does at `step` in a test, each time the step's fault
+// (`when`) is due: at BeforeLock, say, it renames its new table over the
+// file this save has opened and not yet locked.
+using FileAct = void (*)();
+void InjectFileAct(FileStep step, FileFault when, FileAct act);
 void ClearFileFaults();
 
 // The system calls under the data files, each answering as the system does
-// or failing as a test asked. Names are taken in `folder` (AT_FDCWD, or the
-// shared folder, where the games group is held for the call alone and no
-// link is followed).
+// or failing as a test asked at its step. Names are taken in `folder`
+// (AT_FDCWD, or the shared folder, where the games group is held for the
+// call alone and no link is followed). An open broken by a signal is made
+// again; a read or write that a test cuts short comes back with half the
+// bytes asked for.
 int SysOpenAt(FileStep step, int folder, const char* path, int flags, mode_t mode);
 int SysRenameAt(int folder, const char* from, const char* to);
-// The same for the calls no test makes fail.
-int OpenIn(int folder, const char* path, int flags, mode_t mode);
-void RemoveIn(int folder, const char* path);
 ssize_t SysRead(int fd, void* buffer, size_t size);
 ssize_t SysWrite(int fd, const void* buffer, size_t size, off_t offset);
-bool FaultNow(FileStep step, int& error);
+// Calls no test makes fail: they answer as the system does.
+int OpenIn(int folder, const char* path, int flags, mode_t mode);
+void RemoveIn(int folder, const char* path);
 
+// The fault a test asked for at `step`, when it is due: its errno in `error`.
+bool FaultNow(FileStep step, int& error);
+// The act a test asked for at `step`, run when it is due.
+void ActNow(FileStep step);
+
+// `call` made, or in its place the fault a test asked for at `step`: -1 and
+// the fault's errno.
 template <typename Call>
 int SysCall(FileStep step, Call call) {
   int error = 0;
@@ -160,3 +168,18 @@ int SysCall(FileStep step, Call call) {
   }
   return call();
 }
+
+// Writes all of `bytes` from the file's start, a write broken by a signal
+// made again: 0, or the errno that stopped it (ENOSPC for a write that
+// stopped short).
+int WriteAll(int fd, const uint8_t* bytes, size_t size);
+// Reads from the file's start until `size` bytes or its end, a read broken
+// by a signal made again: the bytes read, or -1 with errno.
+ssize_t ReadFromStart(int fd, uint8_t* bytes, size_t size);
+
+// The file size limit would cut a file of `size` bytes.
+bool PastSizeLimit(size_t size);
+
+// `status` is that of the file with this device and inode: no other file
+// has been put in its place.
+bool IsTheFile(const struct stat& status, dev_t device, ino_t inode);

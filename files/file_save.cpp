@@ -3,14 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "common/fatal_error.h"
 #include "files/file_io.h"
@@ -19,18 +16,6 @@
 namespace {
 
 // Each step answers with the errno that stopped it, or 0.
-
-int WriteAll(int fd, const uint8_t* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t put = SysWrite(fd, bytes + done, size - done, static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return ENOSPC;
-    done += static_cast<size_t>(put);
-  }
-  return 0;
-}
 
 // Makes what was written durable, then lets the descriptor go; it is gone
 // whatever close reports.
@@ -115,10 +100,8 @@ int CreateBeside(const char* path, FilePath& temp, int& fd) {
   for (int tries = 0; tries < NamesToTry; ++tries) {
     const int error = NewFileName(path, temp);
     if (error != 0) return error;
-    do {
-      fd = SysOpenAt(FileStep::Create, ScoreFolder(), temp,
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    fd = SysOpenAt(FileStep::Create, ScoreFolder(), temp,
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return 0;
     if (errno != EEXIST) return errno;
   }
@@ -195,11 +178,7 @@ void RemoveLeftNewFiles(const char* path) {
 int ReadyToRewrite(int fd, size_t size) {
   struct stat now;
   if (::fstat(fd, &now) != 0) return errno;
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur < size) {
-    return EFBIG;
-  }
+  if (PastSizeLimit(size)) return EFBIG;
   const off_t length = static_cast<off_t>(size);
   const int allocated = SysCall(FileStep::Allocate, [&] {
     errno = ::posix_fallocate(fd, 0, length);  // answers with its error, not through errno
@@ -248,14 +227,12 @@ enum class SaveWay { Beside, InPlaceOnly };
 // links, which must stay one file. Opens the file for writing into `fd`;
 // answers the errno of a refusal, or 0.
 int MaySaveOver(const char* path, const struct stat& old, int& fd, SaveWay& way) {
-  do {
-    fd = SysOpenAt(FileStep::Open, ScoreFolder(), path,
-                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
+  fd = SysOpenAt(FileStep::Open, ScoreFolder(), path,
+                 O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) return errno;
   struct stat opened;
   if (::fstat(fd, &opened) != 0) return errno;
-  if (opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) return ELOOP;
+  if (!IsTheFile(opened, old.st_dev, old.st_ino)) return ELOOP;
   // The shared table keeps the owner, group and mode the package gave it,
   // whoever saves into it.
   const bool keep = old.st_uid != ::geteuid() || old.st_nlink != 1 || ScoresShared();
@@ -273,17 +250,6 @@ int16_t CodeForRefusal(const char* path, int error) {
   const bool folderWritable = ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0;
   return folderWritable ? ErrorCode::AccessDenied : ErrorCode::WriteProtected;
 }
-
-// The descriptor open on the old file, closed however the save ends.
-struct OldFile {
-  int Fd = -1;
-  OldFile() = default;
-  OldFile(const OldFile&) = delete;
-  OldFile& operator=(const OldFile&) = delete;
-  ~OldFile() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
 
 // The first score file: a new file, renamed into place.
 void WriteFirstFile(const char* name, const char* path, const uint8_t* bytes, size_t size) {
@@ -305,7 +271,7 @@ void ReplaceFileContents(const char* name, const char* path, const uint8_t* byte
   }
   if (S_ISLNK(old.st_mode)) throw FatalError{ErrorCode::ForeignLink, name, false};
   if (!S_ISREG(old.st_mode)) throw FatalError{ErrorCode::NotPlainFile, name, false};
-  OldFile file;
+  OwnedFd file;  // the old file, open for writing it
   SaveWay way = SaveWay::Beside;
   const int refusal = MaySaveOver(path, old, file.Fd, way);
   if (refusal != 0) throw FatalError{CodeForRefusal(path, refusal), name, false};
@@ -324,53 +290,4 @@ void ReplaceFileContents(const char* name, const char* path, const uint8_t* byte
   file.Fd = -1;
   const int error = CloseWritten(fd, RewriteInPlace(fd, old, bytes, size));
   if (error != 0) throw FatalError{CodeForErrno(error, true), name, false};
-}
-
-FileLock::~FileLock() {
-  if (Fd >= 0) ::close(Fd);
-}
-
-namespace {
-
-// Another game holds the lock, or a signal broke in: wait and try again. Any
-// other answer is a file system that gives no locks.
-bool LockIsBusy(int error) {
-  return error == EWOULDBLOCK || error == EINTR;
-}
-
-}  // namespace
-
-void LockFile(const char* path, void (*waiting)(int waitedMs), FileLock& lock) {
-  for (int waited = 0;;) {
-    const int fd =
-        OpenIn(ScoreFolder(), path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    struct stat opened, named;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      ::close(fd);
-      return;
-    }
-    if (SysCall(FileStep::Lock, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
-      // Another game may have renamed a new file over this one while this
-      // one waited: then the lock is taken again on the file there now.
-      if (::fstatat(ScoreFolder(), path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-        lock.Fd = fd;
-        lock.Held = true;
-        return;
-      }
-      ::close(fd);
-      continue;
-    }
-    const int error = errno;
-    if (!LockIsBusy(error)) {
-      lock.Fd = fd;  // no lock to be had; the table can still be read
-      return;
-    }
-    ::close(fd);
-    waiting(waited);
-    const timespec step{0, 20 * 1000 * 1000};
-    ::nanosleep(&step, nullptr);
-    waited += 20;
-  }
 }

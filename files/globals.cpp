@@ -11,7 +11,8 @@ InstructionTextRecord InstructionText;              // the help text as read
 InstalledInstructionsRecord InstalledInstructions;  // installed copies of the instruction file
 WaitingNotice WaitNotice;                           // the waiting line, while it is shown
 int SignalWhileWaiting = 0;                         // a signal to end that came while a save waited
-FileFault Faults[static_cast<int>(FileStep::Count)];  // the faults a test injected, by step
+FileFault Faults[static_cast<int>(FileStep::Count)];   // the faults a test injected, by step
+FileAct FaultActs[static_cast<int>(FileStep::Count)];  // what a test has another game do, by step
 FilePath FailedFolder;                       // where the last file that could not be written lies
 gid_t PlayerGroup = static_cast<gid_t>(-1);  // the real group, the player's own
 gid_t GamesGroup = static_cast<gid_t>(-1);   // the saved group; the player's own when not setgid

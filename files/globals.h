@@ -19,6 +19,7 @@ struct WaitingNotice {
 extern WaitingNotice WaitNotice;
 extern int SignalWhileWaiting;
 extern FileFault Faults[static_cast<int>(FileStep::Count)];
+extern FileAct FaultActs[static_cast<int>(FileStep::Count)];
 extern FilePath FailedFolder;
 extern gid_t PlayerGroup;
 extern gid_t GamesGroup;

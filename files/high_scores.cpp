@@ -5,6 +5,7 @@
 
 #include "files/name_field.h"
 #include "files/score_file.h"
+#include "files/table_merge.h"
 #include "rules/game_state.h"
 #include "screen/console.h"
 #include "screen/drawing.h"

@@ -1,25 +1,9 @@
 // score_file.h - the high-score table and the score file it is kept in
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
-#include "files/short_text.h"
+#include "files/score_layout.h"
 
 constexpr const char* ScoreFileName = "tessarin.scr";
-constexpr int16_t TableSize = 10;
-constexpr size_t ScoreFileSize = 5120;  // 20 records of 256 bytes, as LoadScores describes
-
-struct HighScoreEntry {
-  ShortText Name;
-  int16_t Points;
-};
-
-// Ranks 1..10, rank 1 the best; entry 0 is unused.
-struct HighScoreTableRecord {
-  HighScoreEntry Entries[TableSize + 1];
-};
 
 extern HighScoreTableRecord HighScoreTable;
 
@@ -44,17 +28,7 @@ extern ScoreFileRecord ScoreFile;
 // written, which reading the file again would lose.
 bool TableHasNewEntries();
 
-// The rank a score of `points` enters the table at: the smallest rank whose
-// points are strictly below it, so that an equal score goes below the entry
-// it equals; 0 when it does not enter.
-int16_t InsertionRank(const HighScoreTableRecord& table, int16_t points);
-// Moves the entries from rank k down one rank, dropping rank 10, and puts
-// `entry` at rank k.
-void InsertEntry(HighScoreTableRecord& table, int16_t k, const HighScoreEntry& entry);
-
-// The file is 20 records of 256 bytes, no header: for each rank its name,
-// then its points as decimal text. Each record is a length byte and the
-// text; the bytes after the text are written as zeros and ignored when read.
+// Reads the table from the score file (laid out as score_layout.h says).
 // Where the folder lives in a store that other copies of the game share,
 // the entries in tables those copies left behind unsaved are then ranked
 // into the table and saved (screen/shared_store.h).
@@ -79,17 +53,3 @@ void BringBackScores();
 // saved in it, at once, where no end of this copy can lose them before a
 // save stores them.
 void KeepNewEntries();
-
-// The table in the score file's bytes (its first `records` records, the
-// rest of the table left as it is), and the bytes of a table.
-void ParseTable(const uint8_t* bytes, HighScoreTableRecord& table, size_t records = 2 * TableSize);
-void TableBytes(const HighScoreTableRecord& table, uint8_t (&bytes)[ScoreFileSize]);
-
-// Points as the file holds them: "-" for a negative value, then the digits.
-// Returns the length of the text written into `text` (at most 6).
-int PointsText(int16_t points, char (&text)[8]);
-
-// The value of a decimal text as the file may hold it: leading blanks, a
-// sign, decimal digits or "$" and hexadecimal digits, nothing after them.
-// Anything else reads as 0; the value keeps its low 16 bits.
-int16_t DecimalValue(std::string_view text);

@@ -19,8 +19,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/file_io.h"
 #include "files/globals.h"
 #include "files/shared_table.h"
+#include "files/table_merge.h"
 #include "rules/game_state.h"
 
 namespace {
@@ -40,36 +42,19 @@ constexpr int StepMs = 20;  // how often a waiting save asks again
 // environment, or anything outside the shared folder.
 
 bool ReadWhole(int fd, uint8_t (&bytes)[ScoreFileSize], size_t& got) {
-  got = 0;
-  while (got < ScoreFileSize) {
-    const ssize_t read = ::pread(fd, bytes + got, ScoreFileSize - got, static_cast<off_t>(got));
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return false;
-    if (read == 0) return true;
-    got += static_cast<size_t>(read);
-  }
-  return true;
+  const ssize_t part = ReadFromStart(fd, bytes, ScoreFileSize);
+  got = part > 0 ? static_cast<size_t>(part) : 0;
+  return part >= 0;
 }
 
 // The table rewritten where it lies: its owner, group and mode stay the
 // package's. A file size limit that would cut it stops the save before a
 // byte changes; so does a disk without room for its blocks.
 bool RewriteTable(int fd, const uint8_t (&bytes)[ScoreFileSize]) {
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur < ScoreFileSize) {
-    return false;
-  }
+  if (PastSizeLimit(ScoreFileSize)) return false;
   const int allocated = ::posix_fallocate(fd, 0, static_cast<off_t>(ScoreFileSize));
   if (allocated != 0 && allocated != EOPNOTSUPP && allocated != EINVAL) return false;
-  size_t done = 0;
-  while (done < ScoreFileSize) {
-    const ssize_t put = ::pwrite(fd, bytes + done, ScoreFileSize - done, static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return ::fsync(fd) == 0;
+  return WriteAll(fd, bytes, ScoreFileSize) == 0 && ::fsync(fd) == 0;
 }
 
 int16_t PointsAt(const uint8_t* at) {

@@ -753,6 +753,28 @@ TEST_F(RealFiles, WithoutLocksTheSaveStillMergesAndSaysSo) {
   EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Cy", "40"}, {"Ann", "30"}}));
 }
 
+// Another game renames its new table over the score file after this save
+// has opened the file to lock it, and before the lock: the lock is taken
+// again on the file there now, and the entry ranked into that game's table,
+// which is kept whole.
+TEST_F(RealFiles, ATableRenamedInBeforeTheLockIsTheOneMergedWith) {
+  WriteFileBytes(Games / "tessarin.scr", TableOf({}));
+  GiveToPlayer(Games / "tessarin.scr", 0644);
+  const ChildResult run = InChild(
+      [&] {
+        return EndGameWithAnEntry(Games, [&](MemoryBackend&) {
+          InjectFileAct(FileStep::BeforeLock, {0, 0, 1}, [] {
+            WriteFileBytes("other.new", TableOf({{"Cy", "40"}}));
+            fs::rename("other.new", "tessarin.scr");
+          });
+        });
+      },
+      true);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Output, "Goodbye!\nshown: \n");
+  EXPECT_EQ(ReadFileBytes(Games / "tessarin.scr"), TableOf({{"Cy", "40"}, {"Ann", "30"}}));
+}
+
 // In a folder another user may write, that user swaps the score file
 // between a file of their own and a link to the player's private file, or
 // no file and that link, while the game reads it: never is the private file

@@ -91,7 +91,12 @@ TEST(CapabilityForm, EveryInstalledTerminalsMotionsExpandAsTheLibrarys) {
   int read = 0;
   for (const std::string& name : names) {
     int status = 0;
-    if (setupterm(name.c_str(), null, &status) != OK) continue;
+    if (setupterm(name.c_str(), null, &status) != OK) {
+      // A description the library will not drive (a hard-copy or generic
+      // one) is still loaded, and is let go like the others.
+      if (cur_term != nullptr) del_curterm(cur_term);
+      continue;
+    }
     const char* const twoNumbers[] = {"cup"};
     const char* const oneNumber[] = {"cuf", "cub", "hpa", "cuu", "cud", "vpa", "ech"};
     for (const char* capability : twoNumbers) {

@@ -53,9 +53,10 @@ sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DTESSARIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 # clang-tidy over every source the build compiles; any finding fails. The
-# web edition's own files need Emscripten's headers and are left out.
+# web edition's own files need Emscripten's headers and are left out, and so
+# is the include check's broken tree, which is never compiled.
 tidy: test-build
-	git ls-files '*.cpp' | grep -v -e libfuzzer_main -e '^web/web_' | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
+	git ls-files '*.cpp' | grep -v -e libfuzzer_main -e '^web/web_' -e '^tests/fixtures/' | xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
 
 # Each fuzz target for FUZZ_SECONDS, from a copy of its committed corpus; a
 # crash, a sanitizer report or a broken invariant fails. New inputs that

@@ -70,8 +70,10 @@ def lighthouse_report(cli, url, preset):
                    "--quiet", "--chrome-flags=" + flags]
         if preset:
             command.append("--preset=" + preset)
-        environment = dict(os.environ, CHROME_PATH=os.environ.get("TESSARIN_CHROMIUM",
-                                                                  "/usr/bin/chromium"))
+        # Chromium, ended by Lighthouse rather than quit, leaves its scratch
+        # folder in TMPDIR: this run's own folder, removed below.
+        environment = dict(os.environ, TMPDIR=out,
+                           CHROME_PATH=os.environ.get("TESSARIN_CHROMIUM", "/usr/bin/chromium"))
         done = subprocess.run(command, capture_output=True, text=True, timeout=180,
                               env=environment)
         if done.returncode != 0:

@@ -558,6 +558,55 @@ time.sleep(60)
             os.unlink(SHARED)
             shutil.move(elsewhere, SHARED)
 
+    def test_links_a_games_member_plants_lead_the_package_out_of_its_folder_nowhere(self):
+        # A member of the games group may add, rename and remove names in the
+        # shared folder. Whatever they leave there, or swap in while the
+        # package's script runs, root's writes, owners and modes stay on the
+        # package's own files: a file of root's elsewhere is left alone.
+        member = (65534, self.games)
+        canary = "/var/tessarin-canary"  # on /var, so that a hard link can reach it
+        fake_bin = tempfile.mkdtemp(prefix="bin-", dir=self.work)
+        chown = os.path.join(fake_bin, "chown")
+        with open(chown, "w") as f:
+            # Just before root fixes the table's owner, the member swaps a
+            # link in for it.
+            f.write("#!/bin/sh\nsetpriv --reuid=%d --regid=%d --clear-groups sh -c "
+                    "'rm -f %s && ln -s %s %s' 2>/dev/null\nexec %s \"$@\"\n"
+                    % (member + (TABLE, canary, TABLE, shutil.which("chown"))))
+        os.chmod(chown, 0o755)
+
+        def new_table_a_link():
+            os.unlink(TABLE)  # as the administrator clears the scores
+            os.symlink(canary, TABLE + ".new")
+
+        def table_a_hard_link():
+            os.unlink(TABLE)
+            os.link(canary, TABLE)
+
+        cases = [("a link where the new table is written", new_table_a_link, None),
+                 ("a hard link for the table", table_a_hard_link, None),
+                 ("a link swapped in as root fixes the table", lambda: None,
+                  dict(os.environ, PATH=fake_bin + os.pathsep + os.environ["PATH"]))]
+        self.addCleanup(lambda: os.path.lexists(canary) and os.unlink(canary))
+        for why, plant, env in cases:
+            with self.subTest(why):
+                if os.path.lexists(canary):
+                    os.unlink(canary)
+                with open(canary, "xb") as f:
+                    f.write(b"root's own\n")
+                os.chmod(canary, 0o600)
+                plant()
+                subprocess.run([os.path.join(self.control, "postinst"), "configure"],
+                               env=env, check=True)
+                status = os.stat(canary)
+                with open(canary, "rb") as f:
+                    self.assertEqual((f.read(), status.st_uid, status.st_gid,
+                                      stat.S_IMODE(status.st_mode), status.st_nlink),
+                                     (b"root's own\n", 0, 0, 0o600, 1))
+                self.assertFalse(os.path.islink(TABLE))
+                self.assertEqual(self.table(), score_file("nobody", "0"))
+                self.assert_table_as_the_package_made_it()
+
     def test_remove_keeps_the_table_and_purge_takes_it_and_nothing_else(self):
         with open(TABLE, "r+b") as f:
             f.write(b"\x03Zoe")

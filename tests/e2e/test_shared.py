@@ -439,6 +439,40 @@ time.sleep(60)
         self.assertFalse(os.path.exists(kept_file(b_state)))
         self.assert_table_as_the_package_made_it()
 
+    def test_a_wait_ended_while_the_keeper_writes_lets_it_finish_and_keeps_nothing_aside(self):
+        # The keeper's write of the table is slowed as it returns, so that the
+        # wait ends while the table is half-way through its rewrite: the
+        # keeper must see the table whole, and the entry saved must not be
+        # kept aside as well, to come in twice next time.
+        player = self.players()[1]
+
+        def terminated(s, game):
+            os.kill(game, signal.SIGTERM)
+
+        def given_up(s, game):
+            s.keys("Escape")
+
+        for end, status in ((terminated, 128 + signal.SIGTERM), (given_up, 0)):
+            with self.subTest(end.__name__):
+                self.maintainer_script("postrm", "purge")  # a first table for each
+                self.maintainer_script("postinst", "configure")
+                state = self.with_kept(player, (40, "Ann"))
+                s = self.start(player, self.player_folder(player), "--shared", state=state,
+                               wrap=["strace", "-f", "-o", os.path.join(self.work, "strace.log"),
+                                     "-e", "trace=pwrite64",
+                                     "-e", "inject=pwrite64:delay_exit=2000000:when=1"])
+                game = s.game_pid(self.binary)
+                s.quit()
+                deadline = time.time() + 5
+                while names_in(self.table())[0] != "Ann":
+                    self.assertLess(time.time(), deadline, "the keeper never wrote the table")
+                    time.sleep(0.01)
+                end(s, game)
+                self.assertEqual(s.exit_status(timeout=10), status)
+                self.assertEqual(names_in(self.table())[:2], ["Ann", "nobody"])
+                self.assertFalse(os.path.exists(kept_file(state)))
+                self.assert_table_as_the_package_made_it()
+
     def test_a_table_or_lock_that_is_not_the_packages_ends_the_game(self):
         player = self.players()[1]
 

@@ -12,6 +12,7 @@
 
 #include "files/file_io.h"
 #include "files/table_keeper.h"
+#include "rules/game_state.h"
 
 namespace {
 
@@ -53,11 +54,13 @@ bool TakeLine(const char*& at, const char* end, HighScoreEntry& entry) {
   const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line));
   if (newline == nullptr) return false;
   at = newline + 1;
+  // The points are held to what a game scores before they are narrowed to
+  // the table's 16 bits, which would take 65636 for 100.
   long points = 0;
   const char* c = line;
-  for (; c < newline && *c >= '0' && *c <= '9' && points <= 100000; ++c)
+  for (; c < newline && *c >= '0' && *c <= '9' && points <= MostPointsInAGame; ++c)
     points = points * 10 + (*c - '0');
-  if (c == line || c == newline || *c != ' ' || points > 100000) return false;
+  if (c == line || c == newline || *c != ' ' || points > MostPointsInAGame) return false;
   ++c;
   if (newline - c > KeptNameLength) return false;
   AssignText(entry.Name, {c, static_cast<size_t>(newline - c)});

@@ -197,15 +197,44 @@ ssize_t Reply(uint8_t (&reply)[KeeperReplySize], int ms) {
   return got > 0 ? got : -1;
 }
 
+// The keeper ended with a request of the game's unanswered. It takes no
+// signal while it works on a request, so a SIGTERM ends it either before it
+// takes the request or once its answer is sent, never half-way through the
+// table; killed at once, it could be, and the entries it had written would
+// be kept aside as well. Answers true when the answer is the table saved,
+// which `table` then holds. A keeper that gives no answer and does not end
+// within a save's wait has been stopped, and is killed as it stands.
+bool EndKeeperAfterItsAnswer(uint8_t (&table)[ScoreFileSize]) {
+  ::kill(KeeperPid, SIGTERM);
+  uint8_t reply[KeeperReplySize];
+  bool saved = false;
+  for (int waited = 0; waited < SaveWaitMs; waited += StepMs) {
+    const ssize_t got = Reply(reply, StepMs);
+    if (got == 0) continue;
+    saved = got == static_cast<ssize_t>(KeeperReplySize) && reply[0] == TableFollows;
+    if (saved) std::memcpy(table, reply + 1, ScoreFileSize);
+    break;
+  }
+  StopKeeper();
+  return saved;
+}
+
 // A request the keeper has not answered yet when the wait ends, by its end
-// or by a raise: the keeper is stopped with it.
+// or by a raise: the keeper is ended with it, once it has answered.
 struct Outstanding {
   bool Asked = false;
   Outstanding() = default;
   Outstanding(const Outstanding&) = delete;
   Outstanding& operator=(const Outstanding&) = delete;
+  // True when the request outstanding, if any, saved the entries after all.
+  bool Settle(uint8_t (&table)[ScoreFileSize]) {
+    if (!Asked) return false;
+    Asked = false;
+    return EndKeeperAfterItsAnswer(table);
+  }
   ~Outstanding() {
-    if (Asked) StopKeeper();
+    uint8_t table[ScoreFileSize];
+    Settle(table);
   }
 };
 
@@ -403,7 +432,15 @@ KeeperAnswer AskKeeperToSave(const HighScoreEntry* entries, int count,
       ::nanosleep(&step, nullptr);
     }
     waited += StepMs;
-    if (!waiting(waited)) return KeeperAnswer::Stopped;
-    if (waited >= SaveWaitMs) return KeeperAnswer::Busy;
+    bool goOn = false;
+    try {
+      goOn = waiting(waited);
+    } catch (...) {
+      // The save given up, unless the keeper had saved the entries already.
+      if (asked.Settle(table)) return KeeperAnswer::Saved;
+      throw;
+    }
+    if (!goOn) return asked.Settle(table) ? KeeperAnswer::Saved : KeeperAnswer::Stopped;
+    if (waited >= SaveWaitMs) return asked.Settle(table) ? KeeperAnswer::Saved : KeeperAnswer::Busy;
   }
 }

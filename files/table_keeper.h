@@ -50,8 +50,10 @@ enum class KeeperAnswer {
 // the lock it asks again, for at most SaveWaitMs; `waiting` is called at
 // every step with the milliseconds waited and answers false to end the
 // wait (it may also raise to give the save up). A keeper that holds a
-// request when the wait ends is stopped, so that it cannot write the
-// entries after the game has kept them aside.
+// request when the wait ends is ended once it has answered it, so that it
+// cannot write the entries after the game has kept them aside, nor stop
+// half-way through the table; when that answer is the table saved, so is
+// the answer here.
 KeeperAnswer AskKeeperToSave(const HighScoreEntry* entries, int count,
                              bool (*waiting)(int waitedMs), uint8_t (&table)[ScoreFileSize]);
 

@@ -439,6 +439,40 @@ time.sleep(60)
         self.assertFalse(os.path.exists(kept_file(b_state)))
         self.assert_table_as_the_package_made_it()
 
+    def test_a_wait_ended_while_the_keeper_writes_lets_it_finish_and_keeps_nothing_aside(self):
+        # The keeper's write of the table is slowed as it returns, so that the
+        # wait ends while the table is half-way through its rewrite: the
+        # keeper must see the table whole, and the entry saved must not be
+        # kept aside as well, to come in twice next time.
+        player = self.players()[1]
+
+        def terminated(s, game):
+            os.kill(game, signal.SIGTERM)
+
+        def given_up(s, game):
+            s.keys("Escape")
+
+        for end, status in ((terminated, 128 + signal.SIGTERM), (given_up, 0)):
+            with self.subTest(end.__name__):
+                self.maintainer_script("postrm", "purge")  # a first table for each
+                self.maintainer_script("postinst", "configure")
+                state = self.with_kept(player, (40, "Ann"))
+                s = self.start(player, self.player_folder(player), "--shared", state=state,
+                               wrap=["strace", "-f", "-o", os.path.join(self.work, "strace.log"),
+                                     "-e", "trace=pwrite64",
+                                     "-e", "inject=pwrite64:delay_exit=2000000:when=1"])
+                game = s.game_pid(self.binary)
+                s.quit()
+                deadline = time.time() + 5
+                while names_in(self.table())[0] != "Ann":
+                    self.assertLess(time.time(), deadline, "the keeper never wrote the table")
+                    time.sleep(0.01)
+                end(s, game)
+                self.assertEqual(s.exit_status(timeout=10), status)
+                self.assertEqual(names_in(self.table())[:2], ["Ann", "nobody"])
+                self.assertFalse(os.path.exists(kept_file(state)))
+                self.assert_table_as_the_package_made_it()
+
     def test_a_table_or_lock_that_is_not_the_packages_ends_the_game(self):
         player = self.players()[1]
 
@@ -557,6 +591,55 @@ time.sleep(60)
         finally:
             os.unlink(SHARED)
             shutil.move(elsewhere, SHARED)
+
+    def test_links_a_games_member_plants_lead_the_package_out_of_its_folder_nowhere(self):
+        # A member of the games group may add, rename and remove names in the
+        # shared folder. Whatever they leave there, or swap in while the
+        # package's script runs, root's writes, owners and modes stay on the
+        # package's own files: a file of root's elsewhere is left alone.
+        member = (65534, self.games)
+        canary = "/var/tessarin-canary"  # on /var, so that a hard link can reach it
+        fake_bin = tempfile.mkdtemp(prefix="bin-", dir=self.work)
+        chown = os.path.join(fake_bin, "chown")
+        with open(chown, "w") as f:
+            # Just before root fixes the table's owner, the member swaps a
+            # link in for it.
+            f.write("#!/bin/sh\nsetpriv --reuid=%d --regid=%d --clear-groups sh -c "
+                    "'rm -f %s && ln -s %s %s' 2>/dev/null\nexec %s \"$@\"\n"
+                    % (member + (TABLE, canary, TABLE, shutil.which("chown"))))
+        os.chmod(chown, 0o755)
+
+        def new_table_a_link():
+            os.unlink(TABLE)  # as the administrator clears the scores
+            os.symlink(canary, TABLE + ".new")
+
+        def table_a_hard_link():
+            os.unlink(TABLE)
+            os.link(canary, TABLE)
+
+        cases = [("a link where the new table is written", new_table_a_link, None),
+                 ("a hard link for the table", table_a_hard_link, None),
+                 ("a link swapped in as root fixes the table", lambda: None,
+                  dict(os.environ, PATH=fake_bin + os.pathsep + os.environ["PATH"]))]
+        self.addCleanup(lambda: os.path.lexists(canary) and os.unlink(canary))
+        for why, plant, env in cases:
+            with self.subTest(why):
+                if os.path.lexists(canary):
+                    os.unlink(canary)
+                with open(canary, "xb") as f:
+                    f.write(b"root's own\n")
+                os.chmod(canary, 0o600)
+                plant()
+                subprocess.run([os.path.join(self.control, "postinst"), "configure"],
+                               env=env, check=True)
+                status = os.stat(canary)
+                with open(canary, "rb") as f:
+                    self.assertEqual((f.read(), status.st_uid, status.st_gid,
+                                      stat.S_IMODE(status.st_mode), status.st_nlink),
+                                     (b"root's own\n", 0, 0, 0o600, 1))
+                self.assertFalse(os.path.islink(TABLE))
+                self.assertEqual(self.table(), score_file("nobody", "0"))
+                self.assert_table_as_the_package_made_it()
 
     def test_remove_keeps_the_table_and_purge_takes_it_and_nothing_else(self):
         with open(TABLE, "r+b") as f:

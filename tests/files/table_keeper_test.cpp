@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,44 @@ TEST_F(Keeper, EntriesKeptAsideComeBackUntilForgotten) {
   WriteFileBytes(Folder / "state/tessarin/kept-scores", "30 Ann\n2000 Mal\n5 Cy\n");
   EXPECT_EQ(EntriesKeptAside(back), 1);
   ForgetEntriesKeptAside();
+  EXPECT_EQ(EntriesKeptAside(back), 0);
+  ::unsetenv("XDG_STATE_HOME");
+}
+
+// The kept file is the player's to write: whatever it holds, only entries a
+// game could have made come back, each as the file gives it.
+TEST_F(Keeper, AKeptFileNoGameWroteGivesBackNoEntryOfItsOwn) {
+  ::setenv("XDG_STATE_HOME", (Folder / "state").c_str(), 1);
+  const HighScoreEntry ann[] = {{MakeText("Ann"), 30}};
+  ASSERT_EQ(KeepEntriesAside(ann, 1), 0);
+  const std::filesystem::path kept = Folder / "state/tessarin/kept-scores";
+  std::string longFile;
+  for (int i = 0; i < 40; ++i)
+    longFile += "7 Bo\n";
+  const struct {
+    const char* Why;
+    std::string Text;
+    int Count;
+  } cases[] = {
+      {"points past what a signed 16 bits hold", "65636 Mal\n", 0},
+      {"points a game cannot score", "1153 Mal\n", 0},
+      {"negative points", "-5 Mal\n", 0},
+      {"a control byte in the name", "5 A\x1b[2J\n", 0},
+      {"a zero byte in the name", std::string("5 A\0B\n", 6), 0},
+      {"a name of 13 characters", "5 thirteen char\n", 0},
+      {"a line with no end", "5 Mal", 0},
+      {"more lines than a table holds", longFile, TableSize},
+  };
+  HighScoreEntry back[TableSize];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    WriteFileBytes(kept, c.Text);
+    EXPECT_EQ(EntriesKeptAside(back), c.Count);
+  }
+  // Nothing but a plain file of the player's is read: a pipe no one writes
+  // is not waited on.
+  std::filesystem::remove(kept);
+  ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
   EXPECT_EQ(EntriesKeptAside(back), 0);
   ::unsetenv("XDG_STATE_HOME");
 }

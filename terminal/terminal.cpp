@@ -41,17 +41,15 @@
 #undef lines
 #undef columns
 
-namespace {
-
-// The terminal's strings: what its description says, expanded as the
-// terminal wants it, looked up once.
-
-// The terminal's string for a capability, or null where it has none (the
-// library answers -1 for a name that is not a string capability).
 const char* Capability(const char* name) {
   const char* value = tigetstr(name);
   return reinterpret_cast<intptr_t>(value) == -1 ? nullptr : value;
 }
+
+namespace {
+
+// The terminal's strings: what its description says, expanded as the
+// terminal wants it, looked up once.
 
 bool HasCapability(const char* name) {
   return Capability(name) != nullptr;

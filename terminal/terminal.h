@@ -9,6 +9,11 @@
 // The one terminal backend of the program.
 ConsoleBackend& TheTerminal();
 
+// The loaded terminal description's string for a capability, or null where
+// it has none (the library answers -1 for a name that is not a string
+// capability).
+const char* Capability(const char* name);
+
 // What the game makes of the keys on the terminal the library has set up
 // (the backend's own, or a test's): the sequences it binds to the keys it
 // knows, the mouse asked for; true when the terminal reports clicks.

@@ -8,23 +8,17 @@
 #include <term.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+
+#include "terminal/terminal.h"
 
 // term.h defines macros with everyday names; the code below needs none of them.
 #undef lines
 #undef columns
 
 namespace {
-
-// The terminal's string for a capability, or null where it has none (the
-// library answers -1 for a name that is not a string capability).
-const char* Capability(const char* name) {
-  const char* value = tigetstr(name);
-  return reinterpret_cast<intptr_t>(value) == -1 ? nullptr : value;
-}
 
 // Numbers either side of each change in the count of digits, and the
 // window's edges.
